@@ -1,0 +1,25 @@
+// The interface a host implements to show the machine to a person (or to a test).
+#pragma once
+
+#include <chrono>
+
+#include "platform/machine.h"
+
+namespace platform {
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  // The host's turn: take input into the machine's keyboard buffer and present what changed
+  // (the current mode, video memory, DAC, cursor), no more often than the display needs.
+  // Never called while interrupts are masked.
+  virtual void Service(Machine& machine, TurnReason reason) = 0;
+  // Between two timer reads of a busy wait: give the processor away for at most `at_most`
+  // (always less than one timer unit).
+  virtual void Idle(std::chrono::microseconds at_most);
+  // The program is ending: restore the terminal or close the window, before the program's
+  // last words reach standard output.
+  virtual void Shutdown(Machine& machine) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,259 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <ctime>
+#include <thread>
+
+#include "platform/host.h"
+
+namespace platform {
+
+namespace {
+Machine* g_machine = nullptr;
+
+// Below this gap between two tick reads the system is polling in a busy wait.
+constexpr uint64_t kPollingGapClocks = ClocksFromMs(1);
+// Less than one timer unit (256 input clocks, about 214.6 us).
+constexpr std::chrono::microseconds kIdleBetweenPolls{100};
+}  // namespace
+
+Machine& Pc() { return *g_machine; }
+Machine* InstalledMachine() { return g_machine; }
+void InstallMachine(Machine* machine) { g_machine = machine; }
+
+void Host::Idle(std::chrono::microseconds at_most) { std::this_thread::sleep_for(at_most); }
+
+Machine::Machine(std::unique_ptr<Clock> clock, Host* host) : clock_(std::move(clock)), host_(host) {
+  pit_started_at_ = clock_->Now();
+  for (size_t i = 0; i < colour_text_.size(); i += 2) {
+    colour_text_[i] = 0x20;
+    colour_text_[i + 1] = 0x07;
+    mono_text_[i] = 0x20;
+    mono_text_[i + 1] = 0x07;
+  }
+}
+
+Machine::~Machine() {
+  if (g_machine == this) g_machine = nullptr;
+}
+
+// --- Ports -------------------------------------------------------------------------------------
+
+void Machine::Out(uint16_t port, uint8_t value) {
+  switch (port) {
+    case kPortDacWriteIndex:
+      dac_write_index_ = value;
+      dac_component_ = 0;
+      break;
+    case kPortDacData:
+      dac_[dac_write_index_][dac_component_] = value;  // kept as written; the VGA shows 6 bits
+      ++dac_writes_;
+      if (++dac_component_ == 3) {
+        dac_component_ = 0;
+        ++dac_write_index_;  // wraps 255 -> 0
+      }
+      break;
+    case kPortPitCommand: {
+      if ((value >> 6) != 0) break;  // only channel 0 is modelled
+      const uint8_t access = (value >> 4) & 3;
+      if (access == 0) {  // counter latch command
+        clock_->Poll();
+        if (!pit_latch_) {
+          pit_latch_ = static_cast<uint16_t>(PitCountNow());
+          pit_read_high_next_ = false;
+        }
+        break;
+      }
+      uint8_t mode = (value >> 1) & 7;
+      if (mode >= 6) mode -= 4;  // modes 6 and 7 are 2 and 3
+      pit_mode_ = mode;
+      pit_write_high_next_ = false;
+      pit_latch_.reset();
+      pit_read_high_next_ = false;
+      break;
+    }
+    case kPortPitChannel0:
+      if (!pit_write_high_next_) {
+        pit_pending_reload_ = value;
+        pit_write_high_next_ = true;
+      } else {
+        // A new count starts now: keep the tick count where it stands, restart the period.
+        const uint64_t now = clock_->Now();
+        ticks_at_start_ += static_cast<int64_t>(TicksSinceStart());
+        pit_started_at_ = now;
+        const uint16_t reload = static_cast<uint16_t>(pit_pending_reload_ | (value << 8));
+        pit_reload_ = reload == 0 ? 65536u : reload;
+        pit_write_high_next_ = false;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+uint8_t Machine::In(uint16_t port) {
+  if (port != kPortPitChannel0) return 0xFF;
+  const uint16_t count = pit_latch_ ? *pit_latch_ : static_cast<uint16_t>(PitCountNow());
+  if (!pit_read_high_next_) {
+    pit_read_high_next_ = true;
+    return static_cast<uint8_t>(count & 0xFF);
+  }
+  pit_read_high_next_ = false;
+  pit_latch_.reset();
+  return static_cast<uint8_t>(count >> 8);
+}
+
+uint32_t Machine::PitCountNow() const {
+  const uint64_t elapsed = clock_->Now() - pit_started_at_;
+  if (pit_mode_ == 3) {  // square wave: the count falls by two, twice per period
+    const uint64_t half = std::max<uint64_t>(pit_reload_ / 2, 1);
+    return static_cast<uint32_t>(pit_reload_ - 2 * (elapsed % half));
+  }
+  return static_cast<uint32_t>(pit_reload_ - elapsed % pit_reload_);
+}
+
+uint64_t Machine::TicksSinceStart() const {
+  return (clock_->Now() - pit_started_at_) / pit_reload_;
+}
+
+// --- Memory ------------------------------------------------------------------------------------
+
+std::span<uint8_t> Machine::Segment(uint16_t segment) {
+  switch (segment) {
+    case kSegmentVga:
+      return vga_;
+    case kSegmentColourText:
+      return colour_text_;
+    case kSegmentMonoText:
+      return mono_text_;
+    default:
+      return {};
+  }
+}
+
+uint16_t Machine::TextCell(bool colour, int index) const {
+  const auto& mem = colour ? colour_text_ : mono_text_;
+  const size_t at = static_cast<size_t>(index) * 2 % mem.size();
+  return static_cast<uint16_t>(mem[at] | (mem[at + 1] << 8));
+}
+
+void Machine::SetTextCell(bool colour, int index, uint16_t cell) {
+  auto& mem = colour ? colour_text_ : mono_text_;
+  const size_t at = static_cast<size_t>(index) * 2 % mem.size();
+  mem[at] = static_cast<uint8_t>(cell & 0xFF);
+  mem[at + 1] = static_cast<uint8_t>(cell >> 8);
+}
+
+// --- BIOS video --------------------------------------------------------------------------------
+
+void Machine::SetVideoMode(uint8_t mode) {
+  const uint8_t number = mode & 0x7F;  // bit 7 asks to keep memory
+  const bool clear = (mode & 0x80) == 0;
+  video_mode_ = number;
+  if (number == kModeGraphics320x200) {
+    if (clear) vga_.fill(0);
+  } else if (number <= kModeText80x25 || number == kModeMono80x25) {
+    auto& mem = number == kModeMono80x25 ? mono_text_ : colour_text_;
+    if (clear) {
+      for (size_t i = 0; i < mem.size(); i += 2) {
+        mem[i] = 0x20;
+        mem[i + 1] = 0x07;
+      }
+    }
+    cursor_column = 0;
+    cursor_row = 0;
+  }
+}
+
+uint8_t Machine::ReadDisplayCombination(uint8_t preset) { return display_code_.value_or(preset); }
+
+// --- BIOS time of day --------------------------------------------------------------------------
+
+uint32_t Machine::ReadTickCount() {
+  Service(TurnReason::TimerRead);
+  MaybeIdleBetweenPolls();
+  clock_->Poll();
+  last_tick_read_at_ = clock_->Now();
+  const int64_t total = ticks_at_start_ + static_cast<int64_t>(TicksSinceStart());
+  const int64_t day = kTicksPerDay;
+  return static_cast<uint32_t>(((total % day) + day) % day);
+}
+
+void Machine::MaybeIdleBetweenPolls() {
+  if (clock_->IsVirtual() || host_ == nullptr || interrupts_masked_) return;
+  if (clock_->Now() - last_tick_read_at_ < kPollingGapClocks) host_->Idle(kIdleBetweenPolls);
+}
+
+void Machine::SetTickCount(uint32_t ticks) {
+  ticks_at_start_ = static_cast<int64_t>(ticks) - static_cast<int64_t>(TicksSinceStart());
+}
+
+void Machine::SetTickCountFromLocalTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const uint64_t seconds = static_cast<uint64_t>(local.tm_hour) * 3600 + local.tm_min * 60 +
+                           local.tm_sec;
+  SetTickCount(static_cast<uint32_t>(seconds * kTimerInputHz / 65536 % kTicksPerDay));
+}
+
+// --- Processor ---------------------------------------------------------------------------------
+
+uint16_t Machine::ReadFlags() const {
+  uint16_t flags = static_cast<uint16_t>(flags_ | 0x0002);
+  if (cpu_ == Cpu::Intel8086) flags |= 0xF000;  // an 8086/80186 always shows bits 12-15 set
+  return flags;
+}
+
+void Machine::WriteFlags(uint16_t flags) { flags_ = flags; }
+
+void Machine::MaskInterrupts() { interrupts_masked_ = true; }
+void Machine::UnmaskInterrupts() { interrupts_masked_ = false; }
+
+// --- Heap --------------------------------------------------------------------------------------
+
+uint8_t* Machine::HeapTake(size_t bytes) {
+  if (heap_free_ < 0 || static_cast<size_t>(heap_free_) < bytes) return nullptr;
+  heap_free_ -= static_cast<int32_t>(bytes);
+  ++blocks_taken_;
+  return new uint8_t[bytes]();
+}
+
+void Machine::HeapGiveBack(uint8_t* block, size_t bytes) {
+  if (block == nullptr) return;
+  delete[] block;
+  heap_free_ += static_cast<int32_t>(bytes);
+  --blocks_taken_;
+}
+
+// --- Keyboard ----------------------------------------------------------------------------------
+
+bool Machine::PushKey(KeyPress key) {
+  if (keys_.size() >= 15) return false;
+  keys_.push_back(key);
+  return true;
+}
+
+KeyPress Machine::PopKey() {
+  const KeyPress key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+// --- Host turns --------------------------------------------------------------------------------
+
+void Machine::Service(TurnReason reason) {
+  if (host_ != nullptr && !interrupts_masked_) host_->Service(*this, reason);
+}
+
+void Machine::Wait(uint64_t clocks) {
+  const uint64_t end = clock_->Now() + clocks;
+  for (;;) {
+    Service(TurnReason::Delay);
+    const uint64_t now = clock_->Now();
+    if (now >= end) break;
+    clock_->WaitFor(std::min<uint64_t>(end - now, ClocksFromMs(2)));
+  }
+}
+
+}  // namespace platform

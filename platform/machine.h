@@ -1,0 +1,201 @@
+// The small PC that pelvano runs on: only the parts, and only the behaviour, that the system uses.
+//
+// The system's code talks to "the machine" through Pc(): ports, video memory, the BIOS services it
+// calls, the processor flags, the heap and the BIOS keyboard buffer. A host (headless, terminal or
+// window) shows the machine to a person and feeds its keyboard; it gets its turns inside the
+// system's own calls (key tests and reads, timer reads, waits) through Machine::Service().
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "platform/clock.h"
+
+namespace platform {
+
+class Host;
+
+// The console's own state (platform/console.h); it belongs to the machine it writes to.
+struct ConsoleState {
+  uint8_t text_attr = 0x07;
+  bool monochrome = false;                 // writes to B000h instead of B800h
+  int pending_scan_code = -1;              // an extended key's scan code still to be read
+};
+
+inline constexpr uint16_t kPortPitChannel0 = 0x40;
+inline constexpr uint16_t kPortPitCommand = 0x43;
+inline constexpr uint16_t kPortDacWriteIndex = 0x3C8;
+inline constexpr uint16_t kPortDacData = 0x3C9;
+
+inline constexpr uint16_t kSegmentVga = 0xA000;
+inline constexpr uint16_t kSegmentMonoText = 0xB000;
+inline constexpr uint16_t kSegmentColourText = 0xB800;
+
+inline constexpr size_t kVgaWindowBytes = 65536;
+inline constexpr size_t kTextMemoryBytes = 32768;
+inline constexpr size_t kFrameBufferBytes = 64000;
+inline constexpr int kTextColumns = 80;
+inline constexpr int kTextRows = 25;
+
+inline constexpr uint8_t kModeText80x25 = 0x03;
+inline constexpr uint8_t kModeMono80x25 = 0x07;
+inline constexpr uint8_t kModeGraphics320x200 = 0x13;
+
+inline constexpr uint8_t kDisplayVgaColour = 0x08;  // display combination code: VGA, analog colour
+
+// Ticks the BIOS counts from midnight to midnight (1800B0h).
+inline constexpr uint32_t kTicksPerDay = 0x1800B0;
+
+// What a DOS machine with 640 KB leaves a program of this size as free heap.
+inline constexpr int32_t kDefaultHeapFree = 550000;
+
+enum class Cpu { Intel8086, Intel286OrLater };
+
+// Why the host is given a turn; the headless host delivers scripted keys by it.
+enum class TurnReason { KeyTest, KeyWait, TimerRead, Delay, Present };
+
+struct KeyPress {
+  uint8_t character = 0;  // 0 for an extended key
+  uint8_t scan_code = 0;
+  bool operator==(const KeyPress&) const = default;
+};
+
+using DacPalette = std::array<std::array<uint8_t, 3>, 256>;
+
+class Machine {
+ public:
+  Machine(std::unique_ptr<Clock> clock, Host* host);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // --- I/O ports: PIT 40h/43h, VGA DAC 3C8h/3C9h. Other ports are ignored / read FFh.
+  void Out(uint16_t port, uint8_t value);
+  uint8_t In(uint16_t port);
+
+  // --- Memory. A000h: the 64 KiB VGA window (the frame buffer is its first 64,000 bytes);
+  // B800h and B000h: 32 KiB of text memory each, cells of (character, attribute) bytes.
+  std::span<uint8_t> Segment(uint16_t segment);  // one of the three segments above
+  uint8_t* FrameBuffer() { return vga_.data(); }
+  uint8_t* ColourText() { return colour_text_.data(); }
+  uint8_t* MonoText() { return mono_text_.data(); }
+  uint16_t TextCell(bool colour, int index) const;
+  void SetTextCell(bool colour, int index, uint16_t cell);
+
+  // --- BIOS video (int 10h).
+  void SetVideoMode(uint8_t mode);  // function 00h; clears memory as a PC does
+  uint8_t VideoMode() const { return video_mode_; }
+  // Function 1Ah/00h: returns the active-display code, or `preset` when the BIOS does not know the
+  // function (as an older BIOS leaves the register untouched).
+  uint8_t ReadDisplayCombination(uint8_t preset);
+  // BIOS cursor (0-based); the console keeps it, hosts show it.
+  int cursor_column = 0;
+  int cursor_row = 0;
+  bool cursor_visible = true;
+
+  // --- BIOS time of day (int 1Ah function 00h): ticks since midnight.
+  uint32_t ReadTickCount();
+  bool midnight_passed = false;  // the flag the service returns; kept for completeness
+
+  // --- Processor.
+  uint16_t ReadFlags() const;
+  void WriteFlags(uint16_t flags);
+  void MaskInterrupts();
+  void UnmaskInterrupts();
+  bool InterruptsMasked() const { return interrupts_masked_; }
+
+  // --- Heap: one free total; blocks are real memory.
+  int32_t HeapFree() const { return heap_free_; }
+  uint8_t* HeapTake(size_t bytes);  // nullptr when the free total is short
+  void HeapGiveBack(uint8_t* block, size_t bytes);
+  int blocks_taken() const { return blocks_taken_; }
+
+  // --- BIOS keyboard buffer (15 keys, as the BIOS keeps them; a key beyond that is dropped).
+  bool PushKey(KeyPress key);  // the host's side
+  bool KeyAvailable() const { return !keys_.empty(); }
+  KeyPress PeekKey() const { return keys_.front(); }
+  KeyPress PopKey();
+  void ClearKeys() { keys_.clear(); }
+  void SignalBreak() { break_pending_ = true; }  // Ctrl-Break, from the host
+  bool BreakPending() const { return break_pending_; }
+  void ClearBreak() { break_pending_ = false; }
+
+  // --- The host's turn. Does nothing while interrupts are masked.
+  void Service(TurnReason reason);
+  // A wait of the system (console delay): services the host until `clocks` have passed.
+  void Wait(uint64_t clocks);
+
+  ConsoleState console;
+
+  // --- State that hosts and tests read.
+  const DacPalette& Dac() const { return dac_; }
+  uint32_t dac_writes() const { return dac_writes_; }  // grows with every component written
+  Clock& clock() { return *clock_; }
+  Host* host() const { return host_; }
+  void set_host(Host* host) { host_ = host; }
+
+  // --- Configuration (tests, and the programs' start-up).
+  void SetCpu(Cpu cpu) { cpu_ = cpu; }
+  void SetDisplayCode(std::optional<uint8_t> code) { display_code_ = code; }  // nullopt: unknown fn
+  void SetHeapFree(int32_t bytes) { heap_free_ = bytes; }
+  void SetTickCount(uint32_t ticks);  // ticks since midnight, now
+  void SetTickCountFromLocalTime();
+
+  // Timer channel 0 as programmed (for tests).
+  uint8_t timer_mode() const { return pit_mode_; }
+  uint32_t timer_reload() const { return pit_reload_; }
+
+ private:
+  uint32_t PitCountNow() const;  // the counter value now, 1..reload (reload 65536 reads as 0)
+  uint64_t TicksSinceStart() const;
+  void MaybeIdleBetweenPolls();
+
+  std::unique_ptr<Clock> clock_;
+  Host* host_ = nullptr;
+
+  std::array<uint8_t, kVgaWindowBytes> vga_{};
+  std::array<uint8_t, kTextMemoryBytes> colour_text_{};
+  std::array<uint8_t, kTextMemoryBytes> mono_text_{};
+  uint8_t video_mode_ = kModeText80x25;
+  std::optional<uint8_t> display_code_ = kDisplayVgaColour;
+
+  DacPalette dac_{};
+  uint8_t dac_write_index_ = 0;
+  uint8_t dac_component_ = 0;
+  uint32_t dac_writes_ = 0;
+
+  // PIT channel 0.
+  uint8_t pit_mode_ = 3;  // the BIOS sets up a square wave
+  uint32_t pit_reload_ = 65536;
+  uint64_t pit_started_at_ = 0;   // the clock when the current count began
+  int64_t ticks_at_start_ = 0;    // ticks since midnight when the current count began
+  bool pit_write_high_next_ = false;
+  uint16_t pit_pending_reload_ = 0;
+  std::optional<uint16_t> pit_latch_;
+  bool pit_read_high_next_ = false;
+
+  uint64_t last_tick_read_at_ = 0;
+
+  Cpu cpu_ = Cpu::Intel286OrLater;
+  uint16_t flags_ = 0x0202;
+  bool interrupts_masked_ = false;
+
+  int32_t heap_free_ = kDefaultHeapFree;
+  int blocks_taken_ = 0;
+
+  std::deque<KeyPress> keys_;
+  bool break_pending_ = false;
+};
+
+// The machine the system runs on. Exactly one is installed at a time.
+Machine& Pc();
+Machine* InstalledMachine();  // nullptr when none is installed
+void InstallMachine(Machine* machine);
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+// How a program ends: normally with an exit code, or through a run-time error. Both go through
+// RunProgram, which lets the host restore the screen first, then writes what the program left on
+// its text screen and, for a run-time error, the line
+//   "Runtime error NNN at SSSS:OOOO."
+// and exits with the code.
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <source_location>
+#include <string>
+
+namespace platform {
+
+class Host;
+class Machine;
+
+// Thrown to end the program; caught by RunProgram (and by tests that run a main flow).
+struct ProgramEnd {
+  int exit_code = 0;
+  bool run_time_error = false;
+  std::string location;  // "SSSS:OOOO" for a run-time error
+};
+
+[[noreturn]] void Halt(int exit_code);
+[[noreturn]] void RunError(int error_number,
+                           std::source_location where = std::source_location::current());
+
+// The run-time error line, without its line break: "Runtime error 100 at 1A2B:0040."
+std::string RunErrorLine(const ProgramEnd& end);
+
+// The rows of the active text screen from the top to the cursor's row, trailing blanks dropped,
+// as UTF-8 lines (code page 437 mapped to Unicode), each ended by "\n".
+std::string TextScreenTranscript(Machine& machine);
+
+// Runs a program's main flow on `machine` (installed for the duration) and ends it as above:
+// host shutdown, transcript to `out`, the run-time error line to `error_out`. Returns the exit code.
+int RunProgram(Machine& machine, const std::function<void()>& main_flow, std::ostream& out,
+               std::ostream& error_out);
+
+}  // namespace platform
