@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,11 @@ namespace dos {
 
 enum class IoCheck { On, Off };
 
-// Fetches the error number left by the last unchecked operation and clears it.
+// Where a checked operation was called from: the code location of its run-time error.
+using Where = std::source_location;
+
+// Fetches the error number left by the last unchecked operation and clears it. Every operation
+// sets it anew (0 when it succeeds), so an ignored error does not linger into later ones.
 int IOResult();
 
 // Resolves a DOS name to a host path: case-insensitive match of every component that exists,
@@ -32,13 +37,19 @@ class TextFile {
   TextFile& operator=(const TextFile&) = delete;
 
   void Assign(std::string_view name);
-  void Reset(IoCheck check = IoCheck::On);    // open for reading; missing file: 2
-  void Rewrite(IoCheck check = IoCheck::On);  // create, replacing an existing file
+  // Opens for reading; a missing file is 2.
+  void Reset(IoCheck check = IoCheck::On, Where where = Where::current());
+  // Creates the file, replacing an existing one; one without owner write permission is 5.
+  void Rewrite(IoCheck check = IoCheck::On, Where where = Where::current());
   // A line ends at CR LF, LF or CR; 1Ah ends the file. A longer line is cut to `max_length` and
   // the rest skipped. At the end of the file: an empty string, no error.
-  std::string ReadLine(size_t max_length = 255, IoCheck check = IoCheck::On);
-  void WriteLine(std::string_view text, IoCheck check = IoCheck::On);  // text, then CR LF
-  void Close(IoCheck check = IoCheck::On);
+  std::string ReadLine(size_t max_length = 255, IoCheck check = IoCheck::On,
+                       Where where = Where::current());
+  // Writes the text, then CR LF.
+  void WriteLine(std::string_view text, IoCheck check = IoCheck::On,
+                 Where where = Where::current());
+  void Close(IoCheck check = IoCheck::On, Where where = Where::current());
+  bool is_open() const { return file_ != nullptr; }
 
  private:
   std::string name_;
@@ -58,11 +69,13 @@ class UntypedFile {
   void Assign(std::string_view name);
   // Opens with read and write access (DOS access mode 2): a file without owner write
   // permission fails with 5, even for root.
-  void Reset(IoCheck check = IoCheck::On);
+  void Reset(IoCheck check = IoCheck::On, Where where = Where::current());
   // Reads `count` bytes; fewer than asked is 100; a count of 0 reads nothing and is no error.
-  void BlockRead(void* into, uint16_t count, IoCheck check = IoCheck::On);
-  void Seek(int32_t offset, IoCheck check = IoCheck::On);
-  void Close(IoCheck check = IoCheck::On);
+  void BlockRead(void* into, uint16_t count, IoCheck check = IoCheck::On,
+                 Where where = Where::current());
+  // Moves to a byte offset; beyond the end is allowed (the next read comes short).
+  void Seek(int32_t offset, IoCheck check = IoCheck::On, Where where = Where::current());
+  void Close(IoCheck check = IoCheck::On, Where where = Where::current());
   bool is_open() const { return fd_ >= 0; }
 
  private:

@@ -28,6 +28,11 @@ struct ConsoleState {
   int pending_scan_code = -1;              // an extended key's scan code still to be read
 };
 
+// The file services' state (platform/files.h): the number that IOResult() fetches.
+struct FileServiceState {
+  int io_result = 0;
+};
+
 inline constexpr uint16_t kPortPitChannel0 = 0x40;
 inline constexpr uint16_t kPortPitCommand = 0x43;
 inline constexpr uint16_t kPortDacWriteIndex = 0x3C8;
@@ -132,6 +137,7 @@ class Machine {
   void Wait(uint64_t clocks);
 
   ConsoleState console;
+  FileServiceState files;
 
   // --- State that hosts and tests read.
   const DacPalette& Dac() const { return dac_; }

@@ -37,5 +37,8 @@ std::string TextScreenTranscript(Machine& machine);
 // host shutdown, transcript to `out`, the run-time error line to `error_out`. Returns the exit code.
 int RunProgram(Machine& machine, const std::function<void()>& main_flow, std::ostream& out,
                std::ostream& error_out);
+// The same, returning how the program ended (a flow that returns is exit code 0).
+ProgramEnd RunProgramToEnd(Machine& machine, const std::function<void()>& main_flow,
+                           std::ostream& out, std::ostream& error_out);
 
 }  // namespace platform

@@ -1,0 +1,101 @@
+#include "platform/run_error.h"
+
+#include <cstdio>
+#include <exception>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kExitCodeInternalError = 1;
+
+// A code location that stays the same for a call site from build to build: the segment from the
+// source file's name (without its folders), the offset from the line.
+std::string CodeLocation(const std::source_location& where) {
+  std::string_view file = where.file_name();
+  if (const size_t slash = file.find_last_of("/\\"); slash != std::string_view::npos) {
+    file.remove_prefix(slash + 1);
+  }
+  uint32_t hash = 2166136261u;  // FNV-1a
+  for (const char c : file) {
+    hash ^= static_cast<uint8_t>(c);
+    hash *= 16777619u;
+  }
+  const auto segment = static_cast<uint16_t>((hash >> 16) ^ hash);
+  const auto offset = static_cast<uint16_t>(where.line());
+  char text[10] = {};
+  std::snprintf(text, sizeof text, "%04X:%04X", segment, offset);
+  return text;
+}
+
+}  // namespace
+
+void Halt(int exit_code) { throw ProgramEnd{exit_code, false, {}}; }
+
+void RunError(int error_number, std::source_location where) {
+  throw ProgramEnd{error_number, true, CodeLocation(where)};
+}
+
+std::string RunErrorLine(const ProgramEnd& end) {
+  char number[8] = {};
+  std::snprintf(number, sizeof number, "%03d", end.exit_code);
+  return "Runtime error " + std::string(number) + " at " + end.location + ".";
+}
+
+std::string TextScreenTranscript(Machine& machine) {
+  if (machine.VideoMode() == kModeGraphics320x200) return {};
+  const bool colour = !machine.console.monochrome;
+  std::string out;
+  for (int row = 0; row <= machine.cursor_row && row < kTextRows; ++row) {
+    std::string bytes;
+    for (int column = 0; column < kTextColumns; ++column) {
+      bytes.push_back(static_cast<char>(machine.TextCell(colour, row * kTextColumns + column)));
+    }
+    const size_t end = bytes.find_last_not_of(std::string_view("\x20\x00", 2));
+    bytes.resize(end == std::string::npos ? 0 : end + 1);
+    out += Cp437ToUtf8(bytes);
+    out += '\n';
+  }
+  return out;
+}
+
+ProgramEnd RunProgramToEnd(Machine& machine, const std::function<void()>& main_flow,
+                           std::ostream& out, std::ostream& error_out) {
+  Machine* const previous = InstalledMachine();
+  InstallMachine(&machine);
+  ProgramEnd end;
+  bool internal = false;
+  std::string internal_error;
+  try {
+    console::Start();
+    main_flow();
+  } catch (const ProgramEnd& program_end) {
+    end = program_end;
+  } catch (const std::exception& e) {
+    end = ProgramEnd{kExitCodeInternalError, false, {}};
+    internal = true;
+    internal_error = e.what();
+  }
+  // The host restores the screen before the program's last words reach the user's terminal.
+  if (Host* host = machine.host()) host->Shutdown(machine);
+  out << TextScreenTranscript(machine);
+  out.flush();
+  if (end.run_time_error) error_out << RunErrorLine(end) << '\n';
+  if (internal) error_out << "internal error: " << internal_error << '\n';
+  error_out.flush();
+  InstallMachine(previous);
+  return end;
+}
+
+int RunProgram(Machine& machine, const std::function<void()>& main_flow, std::ostream& out,
+               std::ostream& error_out) {
+  return RunProgramToEnd(machine, main_flow, out, error_out).exit_code;
+}
+
+}  // namespace platform
