@@ -1,0 +1,296 @@
+// DOS file services on the host's file system: names, errors, text lines, block reads.
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/hosts/headless/headless_host.h"
+#include "platform/run_error.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dos::IoCheck;
+using dos::IOResult;
+using dos::TextFile;
+using dos::UntypedFile;
+
+// Each test runs in a fresh current folder, as the programs run in the user's.
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    std::string pattern = (fs::temp_directory_path() / "pelvano-files-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    fs::current_path(folder_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(folder_);
+  }
+  static void Put(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string Contents(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // The error number a checked operation ends the program with (0 when it does not).
+  static int CheckedError(const std::function<void()>& operation) {
+    try {
+      operation();
+    } catch (const platform::ProgramEnd& end) {
+      EXPECT_TRUE(end.run_time_error);
+      return end.exit_code;
+    }
+    return 0;
+  }
+
+  platform::HeadlessPc pc_;
+  fs::path previous_;
+  fs::path folder_;
+};
+
+TEST_F(FilesTest, OpenErrorsMapToDosNumbers) {
+  Put("PLAIN.TXT", "x");
+  fs::create_directory("Sub");
+  struct Case {
+    const char* name;
+    int error;
+  };
+  const Case cases[] = {
+      {"nofile.cfg", 2},
+      {"sub/nofile.fli", 2},
+      {"nodir/x.fli", 3},
+      {"nodir\\x.fli", 3},
+      {"plain.txt/x.fli", 3},  // a file where a folder should be
+      {"sub", 5},              // a folder is no file
+      {"", 2},
+  };
+  for (const Case& c : cases) {
+    TextFile text;
+    text.Assign(c.name);
+    text.Reset(IoCheck::Off);
+    EXPECT_EQ(IOResult(), c.error) << "text " << c.name;
+    EXPECT_FALSE(text.is_open());
+    UntypedFile untyped;
+    untyped.Assign(c.name);
+    untyped.Reset(IoCheck::Off);
+    EXPECT_EQ(IOResult(), c.error) << "untyped " << c.name;
+    EXPECT_FALSE(untyped.is_open());
+  }
+}
+
+TEST_F(FilesTest, CheckedFailureEndsTheProgramWithTheRunTimeErrorLine) {
+  const platform::HeadlessPc::Outcome outcome = pc_.Run([] {
+    UntypedFile file;
+    file.Assign("MISSING.FLI");
+    file.Reset();
+    ADD_FAILURE() << "the program went on after a failed checked open";
+  });
+  EXPECT_EQ(outcome.exit_code, 2);
+  EXPECT_TRUE(outcome.run_time_error);
+  EXPECT_TRUE(std::regex_match(outcome.error_output,
+                               std::regex("Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
+      << outcome.error_output;
+}
+
+TEST_F(FilesTest, FileWithoutOwnerWritePermissionFailsTheReadWriteOpenEvenForRoot) {
+  Put("INTRO.FLI", "0123456789");
+  fs::permissions("INTRO.FLI", fs::perms::owner_read | fs::perms::group_read);
+  UntypedFile file;
+  file.Assign("intro.fli");
+  file.Reset(IoCheck::Off);
+  EXPECT_EQ(IOResult(), 5) << "running as uid " << geteuid();
+  EXPECT_FALSE(file.is_open());
+  EXPECT_EQ(CheckedError([&] { file.Reset(); }), 5);
+
+  TextFile text;  // reading it as text asks for no write access
+  text.Assign("intro.fli");
+  text.Reset(IoCheck::Off);
+  EXPECT_EQ(IOResult(), 0);
+  text.Close();
+  text.Rewrite(IoCheck::Off);  // nor may it be replaced
+  EXPECT_EQ(IOResult(), 5);
+  EXPECT_EQ(Contents("INTRO.FLI"), "0123456789");
+}
+
+TEST_F(FilesTest, BlockReadsAndSeeks) {
+  Put("a.fli", "0123456789");
+  UntypedFile file;
+  file.Assign("A.FLI");
+  file.Reset();
+  char buffer[16] = {};
+  file.BlockRead(buffer, 4);
+  EXPECT_EQ(std::string(buffer, 4), "0123");
+
+  file.BlockRead(buffer, 0);  // nothing read, no error
+  file.Seek(8);
+  file.BlockRead(buffer, 2);
+  EXPECT_EQ(std::string(buffer, 2), "89");
+
+  file.Seek(6);
+  std::fill(std::begin(buffer), std::end(buffer), '.');
+  file.BlockRead(buffer, 10, IoCheck::Off);
+  EXPECT_EQ(IOResult(), 100);
+  EXPECT_EQ(std::string(buffer, 6), "6789..");  // the bytes that were there are stored
+  EXPECT_EQ(CheckedError([&] { file.BlockRead(buffer, 1); }), 100);  // at the end
+  file.BlockRead(buffer, 0, IoCheck::Off);
+  EXPECT_EQ(IOResult(), 0);
+
+  file.Seek(1000);  // beyond the end: allowed, the read comes short
+  file.BlockRead(buffer, 1, IoCheck::Off);
+  EXPECT_EQ(IOResult(), 100);
+  file.Seek(-1, IoCheck::Off);
+  EXPECT_EQ(IOResult(), 131);
+  file.Close();
+  EXPECT_FALSE(file.is_open());
+}
+
+TEST_F(FilesTest, OperationsOnFilesNotOpenOrOpenTheOtherWay) {
+  Put("CFG", "1\r\n");
+  char byte = 0;
+  UntypedFile untyped;
+  untyped.Assign("CFG");
+  TextFile reading;
+  reading.Assign("CFG");
+  reading.Reset();
+  TextFile writing;
+  writing.Assign("OUT");
+  writing.Rewrite();
+  TextFile unopened;
+  struct Case {
+    const char* what;
+    std::function<void(IoCheck)> operation;
+    int error;
+  };
+  const Case cases[] = {
+      {"block read, not open", [&](IoCheck c) { untyped.BlockRead(&byte, 1, c); }, 103},
+      {"seek, not open", [&](IoCheck c) { untyped.Seek(0, c); }, 103},
+      {"close, not open", [&](IoCheck c) { untyped.Close(c); }, 103},
+      {"read line, not open", [&](IoCheck c) { unopened.ReadLine(255, c); }, 103},
+      {"write line, not open", [&](IoCheck c) { unopened.WriteLine("x", c); }, 103},
+      {"close text, not open", [&](IoCheck c) { unopened.Close(c); }, 103},
+      {"read line from a file being written", [&](IoCheck c) { writing.ReadLine(255, c); }, 104},
+      {"write line to a file being read", [&](IoCheck c) { reading.WriteLine("x", c); }, 105},
+  };
+  for (const Case& c : cases) {
+    c.operation(IoCheck::Off);
+    EXPECT_EQ(IOResult(), c.error) << c.what;
+    EXPECT_EQ(CheckedError([&] { c.operation(IoCheck::On); }), c.error) << c.what;
+  }
+}
+
+TEST_F(FilesTest, IOResultIsClearedByFetchingAndSetByEveryOperation) {
+  Put("here.fli", "abc");
+  UntypedFile file;
+  file.Assign("gone.fli");
+  file.Reset(IoCheck::Off);
+  EXPECT_EQ(IOResult(), 2);
+  EXPECT_EQ(IOResult(), 0);
+
+  file.Reset(IoCheck::Off);  // left unfetched ...
+  file.Assign("here.fli");
+  file.Reset(IoCheck::Off);  // ... and not taken for the next open's result
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_TRUE(file.is_open());
+}
+
+TEST_F(FilesTest, DosNamesMatchWhateverTheCaseAndTakeBackslashes) {
+  fs::create_directories("Anims/Old");
+  Put("Anims/Old/Intro.FLI", "x");
+  Put("PELVANO.CFG", "1\r\n");
+  struct Case {
+    const char* dos_name;
+    const char* host_path;
+  };
+  const Case cases[] = {
+      {"pelvano.cfg", "PELVANO.CFG"},
+      {"PELVANO.CFG", "PELVANO.CFG"},
+      {"anims\\old\\intro.fli", "Anims/Old/Intro.FLI"},
+      {"ANIMS/OLD/INTRO.FLI", "Anims/Old/Intro.FLI"},
+      {".\\anims\\..\\Pelvano.Cfg", "./Anims/../PELVANO.CFG"},
+      {"anims\\new\\intro.fli", "Anims/new/intro.fli"},  // missing parts as given
+      {"new.cfg", "new.cfg"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dos::HostPath(c.dos_name), c.host_path) << c.dos_name;
+  EXPECT_EQ(dos::HostPath(folder_.string() + "/anims/OLD"), folder_.string() + "/Anims/Old");
+
+  UntypedFile file;
+  file.Assign("anims\\old\\intro.fli");
+  file.Reset();
+  EXPECT_TRUE(file.is_open());
+}
+
+TEST_F(FilesTest, RewriteReplacesTheFileOfThatNameInAnyCaseAndWritesCrLf) {
+  Put("PELVANO.CFG", "1\r\nsomething longer\r\n");
+  TextFile file;
+  file.Assign("pelvano.cfg");
+  file.Rewrite();
+  file.WriteLine("2");
+  file.Close();
+  EXPECT_EQ(Contents("PELVANO.CFG"), "2\r\n");
+  EXPECT_FALSE(fs::exists(folder_ / "pelvano.cfg"));
+
+  file.Assign("NEW.CFG");
+  file.Rewrite();
+  file.WriteLine("");
+  file.WriteLine("ab");
+  file.Close();
+  EXPECT_EQ(Contents("NEW.CFG"), "\r\nab\r\n");
+}
+
+TEST_F(FilesTest, WriteFailureIs101) {
+  TextFile file;
+  file.Assign("/dev/full");
+  file.Rewrite();
+  file.WriteLine("2", IoCheck::Off);
+  EXPECT_EQ(IOResult(), 101);
+  file.Close(IoCheck::Off);
+  IOResult();
+}
+
+TEST_F(FilesTest, TextLinesEndAtCrLfLfOrCrAndAt1Ah) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    size_t max_length;
+    std::vector<std::string> lines;  // then the end: empty lines
+  };
+  const Case cases[] = {
+      {"CR LF", "1\r\n2\r\n", 255, {"1", "2"}},
+      {"LF", "1\n2\n", 255, {"1", "2"}},
+      {"CR", "1\r2\r", 255, {"1", "2"}},
+      {"no line end at the end", "1\r\n2", 255, {"1", "2"}},
+      {"empty lines kept", "1\r\n\n\r2\r\n", 255, {"1", "", "", "2"}},
+      {"end-of-file mark", "1\r\n2\x1a" "3\r\n", 255, {"1", "2"}},
+      {"mark at the start", "\x1a" "1\r\n", 255, {}},
+      {"empty file", "", 255, {}},
+      {"long line cut, rest skipped", "abcdefghij\r\nxyz\r\n", 3, {"abc", "xyz"}},
+      {"cut to one", "12\n3", 1, {"1", "3"}},
+      {"cp437 bytes as they are", "\x84\xe1\r\n", 255, {"\x84\xe1"}},
+  };
+  for (const Case& c : cases) {
+    Put("T.TXT", c.bytes);
+    TextFile file;
+    file.Assign("t.txt");
+    file.Reset();
+    for (const std::string& line : c.lines) EXPECT_EQ(file.ReadLine(c.max_length), line) << c.what;
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(file.ReadLine(c.max_length, IoCheck::Off), "") << c.what;
+      EXPECT_EQ(IOResult(), 0) << c.what;
+    }
+    file.Close();
+  }
+}
+
+}  // namespace
