@@ -1,0 +1,47 @@
+#include "playback/frame_clock.h"
+
+#include "platform/machine.h"
+
+namespace playback {
+namespace {
+
+constexpr uint8_t kPitChannel0Mode2LowHigh = 0x34;
+constexpr uint8_t kPitLatchChannel0 = 0x00;
+// Within one tick the value may fall by up to 255 units (the last input clocks of a period read
+// fraction 0); a drop of a whole tick or more is midnight.
+constexpr int32_t kMidnightDropUnits = 256;
+
+}  // namespace
+
+int16_t JiffiesToUnits(uint16_t jiffies) {
+  return static_cast<int16_t>(static_cast<uint16_t>(jiffies * kUnitsPerJiffy));
+}
+
+void ProgramTimer() {
+  platform::Machine& pc = platform::Pc();
+  pc.Out(platform::kPortPitCommand, kPitChannel0Mode2LowHigh);
+  pc.Out(platform::kPortPitChannel0, 0x00);
+  pc.Out(platform::kPortPitChannel0, 0x00);
+}
+
+int32_t TimerNow() {
+  platform::Machine& pc = platform::Pc();
+  const uint32_t ticks = pc.ReadTickCount();
+  pc.Out(platform::kPortPitCommand, kPitLatchChannel0);
+  static_cast<void>(pc.In(platform::kPortPitChannel0));  // the low byte is not used
+  const uint8_t high = pc.In(platform::kPortPitChannel0);
+  const auto fraction = static_cast<uint8_t>(256 - high);
+  return static_cast<int32_t>(((ticks & 0xFFFFFFu) << 8) | fraction);
+}
+
+void WaitPastDeadline(int32_t deadline, int32_t taken_at) {
+  int32_t previous = taken_at;
+  for (;;) {
+    const int32_t now = TimerNow();
+    if (now > deadline) return;
+    if (previous - now >= kMidnightDropUnits) return;
+    previous = now;
+  }
+}
+
+}  // namespace playback

@@ -1,0 +1,29 @@
+// The frame clock: time values in timer units of 1/256 BIOS tick (256 input clocks of the PC
+// timer), the BIOS tick count giving the whole ticks and the high byte of timer channel 0's count
+// the fraction of the current one.
+#pragma once
+
+#include <cstdint>
+
+namespace playback {
+
+// One jiffy (1/70 s) counts as 65 timer units.
+inline constexpr int kUnitsPerJiffy = 65;
+
+// Frame time in timer units for `jiffies`: the product's low 16 bits, read as signed.
+int16_t JiffiesToUnits(uint16_t jiffies);
+
+// Channel 0 in mode 2 (rate generator), reload 65,536: the tick rate stays as it was, and the
+// count falls steadily through each tick period. Never undone.
+void ProgramTimer();
+
+// (tick count mod 2^24) x 256 + the fraction of the current tick, 0 to 255.
+int32_t TimerNow();
+
+// Polls TimerNow until it returns a value greater than `deadline`. `taken_at` is the value the
+// deadline was counted from. A drop of one tick or more between two polls can only be the tick
+// count starting again at midnight; the wait then ends, since the deadline was counted on the day
+// before.
+void WaitPastDeadline(int32_t deadline, int32_t taken_at);
+
+}  // namespace playback

@@ -1,0 +1,15 @@
+// A hook for tools and tests that look at every picture a playback shows (fli2png writes one PNG
+// per call). The programs never set it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace playback {
+
+// Called by Play after each frame record has been read and applied (frame 1 after its decoding;
+// every later record after its read and decoding, before its wait), with the record's number:
+// 1 for frame 1, N + 1 for the ring frame, counting on through the passes of continuous play.
+using FrameObserver = std::function<void(uint32_t record_number)>;
+
+}  // namespace playback

@@ -1,0 +1,120 @@
+#include "playback/play_session.h"
+
+#include <array>
+#include <span>
+#include <utility>
+
+#include "platform/machine.h"
+#include "playback/frame_clock.h"
+#include "playback/frame_decoder.h"
+
+namespace playback {
+namespace {
+
+constexpr size_t kMaxFileNameLength = 255;
+constexpr int32_t kFrameOneRecordOffset = FliHeader::kBytes + FliFrameHeader::kBytes;
+
+}  // namespace
+
+uint8_t* TakeFrameDataBuffer() {
+  platform::Machine& pc = platform::Pc();
+  if (pc.HeapFree() < static_cast<int32_t>(kFrameBufferBytes)) return nullptr;
+  return pc.HeapTake(kFrameBufferBytes);
+}
+
+void GiveBackFrameDataBuffer(uint8_t*& buffer) {
+  if (buffer == nullptr) return;
+  platform::Pc().HeapGiveBack(buffer, kFrameBufferBytes);
+  buffer = nullptr;
+}
+
+std::string BoundedFileName(std::string file_name) {
+  if (file_name.size() > kMaxFileNameLength) file_name.resize(kMaxFileNameLength);
+  return file_name;
+}
+
+PlaySession::PlaySession(uint8_t* buffer, int16_t& delay, dos::UntypedFile& anim_file,
+                         const FrameObserver& observer, std::string name)
+    : file_name(BoundedFileName(std::move(name))),
+      buffer_(buffer),
+      delay_(delay),
+      anim_file_(anim_file),
+      observer_(observer) {}
+
+bool PlaySession::Open() {
+  anim_file_.Assign(file_name);
+  anim_file_.Reset(dos::IoCheck::Off);
+  return dos::IOResult() == 0;
+}
+
+bool PlaySession::ReadHeader() {
+  std::array<uint8_t, FliHeader::kBytes> bytes{};
+  anim_file_.BlockRead(bytes.data(), FliHeader::kBytes);
+  Header = FliHeader::FromBytes(bytes);
+  if (Header.Magic != kFliMagic) return false;
+  if (delay_ == -1) delay_ = JiffiesToUnits(Header.Speed);
+  return true;
+}
+
+void PlaySession::ReadFrameHeader() {
+  std::array<uint8_t, FliFrameHeader::kBytes> bytes{};
+  anim_file_.BlockRead(bytes.data(), FliFrameHeader::kBytes);
+  FrameHeader = FliFrameHeader::FromBytes(bytes);
+  DataSize = static_cast<int32_t>(FrameHeader.Size - FliFrameHeader::kBytes);
+}
+
+void PlaySession::ReadFrame() {
+  const auto count = static_cast<uint16_t>(DataSize & 0xFFFF);
+  anim_file_.BlockRead(buffer_, count);
+  DecodeFrame(std::span<const uint8_t>(buffer_, count), FrameHeader.ChunkCount);
+}
+
+// A record whose data does not fit the buffer (or whose Size is below 16) has no place to go;
+// where the next record starts is then anyone's guess, so the playback ends there.
+bool PlaySession::FrameFitsBuffer() const {
+  return DataSize >= 0 && DataSize <= static_cast<int32_t>(kFrameBufferBytes);
+}
+
+void PlaySession::Notify() {
+  ++record_number_;
+  if (observer_) observer_(record_number_);
+}
+
+bool PlaySession::ShowFirstFrame() {
+  platform::Pc().SetVideoMode(platform::kModeGraphics320x200);
+  ProgramTimer();
+  ReadFrameHeader();
+  LoopPos = DataSize + kFrameOneRecordOffset;
+  if (!FrameFitsBuffer()) return false;
+  ReadFrame();
+  FrameNo = 1;
+  Notify();
+  return true;
+}
+
+bool PlaySession::ShowNextFrame() {
+  const int32_t taken_at = TimerNow();
+  Deadline = taken_at + delay_;
+  ReadFrameHeader();
+  if (!FrameFitsBuffer()) return false;
+  if (DataSize != 0) ReadFrame();
+  Notify();
+  WaitPastDeadline(Deadline, taken_at);
+  return true;
+}
+
+bool PlaySession::AdvanceFrameNo() {
+  ++FrameNo;
+  return FrameNo != 0 && FrameNo <= Header.FrameCount;
+}
+
+void PlaySession::SeekLoopPos() { anim_file_.Seek(LoopPos, dos::IoCheck::Off); }
+
+void PlaySession::CloseInTextMode() {
+  platform::Pc().SetVideoMode(platform::kModeText80x25);
+  anim_file_.Close(dos::IoCheck::Off);
+}
+
+void PlaySession::CloseUnread() { anim_file_.Close(dos::IoCheck::Off); }
+
+}  // namespace playback
