@@ -45,15 +45,18 @@ void PutCell(uint16_t index, uint16_t cell) {
 
 uint16_t GetCell(uint16_t index) { return platform::Pc().TextCell(ColourBufferActive != 0, index); }
 
+void CollapsePass() {
+  for (int n = kMiddleRow; n >= 0; --n) {
+    for (int c = 0; c < kColumns; ++c) MoveCell(n, n + 1, c);
+    const int k = 25 - n;  // row 25, the hidden one, for n = 0
+    for (int c = 0; c < kColumns; ++c) MoveCell(k, k - 1, c);
+  }
+}
+
 void CollapseScreen() {
   ColourBufferActive = DetectTextBuffer() != 0 ? 1 : 0;
-  for (int pass = 0; pass < kPasses; ++pass) {
-    for (int n = kMiddleRow; n >= 0; --n) {
-      for (int c = 0; c < kColumns; ++c) MoveCell(n, n + 1, c);
-      const int k = 25 - n;  // row 25, the hidden one, for n = 0
-      for (int c = 0; c < kColumns; ++c) MoveCell(k, k - 1, c);
-    }
-  }
+  // Unpaced: only the wipe below is timed.
+  for (int pass = 0; pass < kPasses; ++pass) CollapsePass();
   console::DelayMs(100);
   for (int i = 0; i < kColumns / 2; ++i) {
     PutCell(CellIndex(kMiddleRow, i), kBlankCell);

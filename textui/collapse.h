@@ -16,6 +16,9 @@ inline constexpr uint16_t kBlankCell = 0x0700;  // character 00h, light grey on 
 // Folds the screen away: 12 unpaced passes, 100 ms, then 40 wipe steps of 10 ms each.
 // The console's cursor and attribute are left as they were.
 void CollapseScreen();
+// One fold of the rows towards the middle: row 0 and the hidden row become blank, rows 0-11
+// move down one, rows 14-25 up one, and rows 12 and 13 are lost. CollapseScreen makes 12.
+void CollapsePass();
 // 1 when the console writes to the colour buffer, 0 for the monochrome one. It writes "A" and a
 // backspace through the console and looks where the letter landed, then puts both buffers'
 // probe cell back.
