@@ -1,0 +1,77 @@
+#include "platform/hosts/terminal/terminal_capabilities.h"
+
+#include <string_view>
+
+#include "platform/hosts/terminal/key_decoder.h"
+
+// Last: <term.h> defines macros named after every capability ("lines", "columns", ...).
+#include <curses.h>
+#include <term.h>
+
+namespace platform {
+
+namespace {
+
+// A string capability without its padding ("$<5>", which only slow terminals need), or empty.
+std::string StringCapability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+  std::string text(value);
+  for (size_t at = text.find("$<"); at != std::string::npos; at = text.find("$<", at)) {
+    const size_t end = text.find('>', at);
+    if (end == std::string::npos) break;
+    text.erase(at, end - at + 1);
+  }
+  return text;
+}
+
+bool FlagCapability(const char* name) { return tigetflag(name) > 0; }
+
+}  // namespace
+
+TerminalCapabilities TerminalCapabilities::Query(int fd, const char* term, const char* colorterm) {
+  TerminalCapabilities caps;
+  const std::string_view colour_term = colorterm != nullptr ? colorterm : "";
+  const bool colorterm_direct = colour_term == "truecolor" || colour_term == "24bit";
+  if (colorterm_direct) caps.picture_colours = ColourDepth::Direct;
+
+  int status = 0;
+  if (term == nullptr || *term == '\0' || setupterm(term, fd, &status) != OK) return caps;
+
+  // Direct colour: the RGB flag of ncurses' own descriptions, tmux's and others' "Tc", or a
+  // description whose colour count says so (the *-direct entries).
+  const int colours = tigetnum("colors");
+  if (FlagCapability("RGB") || FlagCapability("Tc") || colours >= (1 << 24)) {
+    caps.picture_colours = ColourDepth::Direct;
+  }
+  caps.bright_colours = colours >= 16;
+  if (std::string s = StringCapability("smcup"); !s.empty()) caps.enter_alternate_screen = s;
+  if (std::string s = StringCapability("rmcup"); !s.empty()) caps.leave_alternate_screen = s;
+  if (std::string s = StringCapability("civis"); !s.empty()) caps.hide_cursor = s;
+  if (std::string s = StringCapability("cnorm"); !s.empty()) caps.show_cursor = s;
+  if (std::string s = StringCapability("sgr0"); !s.empty()) caps.reset_attributes = s;
+
+  struct KeyName {
+    const char* capability;
+    uint8_t scan_code;
+  };
+  static constexpr KeyName kKeys[] = {
+      {"kcuu1", scan::kUp},     {"kcud1", scan::kDown},     {"kcub1", scan::kLeft},
+      {"kcuf1", scan::kRight},  {"khome", scan::kHome},     {"kend", scan::kEnd},
+      {"kpp", scan::kPageUp},   {"knp", scan::kPageDown},   {"kich1", scan::kInsert},
+      {"kdch1", scan::kDelete}, {"kf1", scan::kF1},         {"kf2", scan::kF1 + 1},
+      {"kf3", scan::kF1 + 2},   {"kf4", scan::kF1 + 3},     {"kf5", scan::kF1 + 4},
+      {"kf6", scan::kF1 + 5},   {"kf7", scan::kF1 + 6},     {"kf8", scan::kF1 + 7},
+      {"kf9", scan::kF1 + 8},   {"kf10", scan::kF1 + 9},
+  };
+  for (const KeyName& key : kKeys) {
+    std::string bytes = StringCapability(key.capability);
+    if (bytes.size() >= 2 && bytes[0] == '\x1b') {
+      caps.keys.emplace_back(std::move(bytes), KeyPress{0, key.scan_code});
+    }
+  }
+  del_curterm(set_curterm(nullptr));
+  return caps;
+}
+
+}  // namespace platform

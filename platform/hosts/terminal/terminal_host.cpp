@@ -1,0 +1,229 @@
+#include "platform/hosts/terminal/terminal_host.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/hosts/terminal/terminal_sequences.h"
+
+namespace platform {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// At most about 74 updates a second: every frame of a 70-frames-a-second animation (a frame each
+// 13.9 ms) gets one, while a faster stream of changes is shown at this rate, not queued.
+constexpr auto kUpdateInterval = 13500us;
+// How often keys are looked for when no Idle has seen them arrive.
+constexpr auto kKeyReadInterval = 1ms;
+// A key wait blocks on the terminal for at most this long at a time.
+constexpr auto kKeyWaitBlock = 10ms;
+
+constexpr size_t kTextBytes = static_cast<size_t>(kTextColumns * kTextRows * 2);
+
+// Blank screen in the text colours of the DOS screen's surroundings (the terminal's own), or, for
+// the picture, black around it, as the monitor's border was.
+constexpr const char* kClearForText = "\x1b[0m\x1b[H\x1b[2J";
+constexpr const char* kClearForPicture = "\x1b[0;40m\x1b[H\x1b[2J";
+
+std::string ProgramName() {
+  return program_invocation_short_name != nullptr ? program_invocation_short_name : "pelvano";
+}
+
+timespec ToTimespec(std::chrono::nanoseconds duration) {
+  const auto ns = std::max<int64_t>(duration.count(), 0);
+  return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+}
+
+}  // namespace
+
+std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error) {
+  std::unique_ptr<TerminalSession> session = TerminalSession::Open(error);
+  if (!session) {
+    error = ProgramName() + ": " + error;
+    return nullptr;
+  }
+  const TerminalSession::Size size = session->QuerySize();
+  if (size.cells.columns < kTextColumns || size.cells.rows < kTextRows) {
+    error = ProgramName() + " needs a terminal of at least 80 x 25 characters; this one has " +
+            std::to_string(size.cells.columns) + " x " + std::to_string(size.cells.rows) + ".";
+    return nullptr;
+  }
+  TerminalCapabilities capabilities =
+      TerminalCapabilities::Query(session->fd(), std::getenv("TERM"), std::getenv("COLORTERM"));
+  return std::unique_ptr<TerminalHost>(new TerminalHost(std::move(session), capabilities));
+}
+
+TerminalHost::TerminalHost(std::unique_ptr<TerminalSession> session,
+                           TerminalCapabilities capabilities)
+    : session_(std::move(session)),
+      capabilities_(std::move(capabilities)),
+      output_(session_->fd()),
+      text_painter_(capabilities_.bright_colours),
+      picture_painter_(capabilities_.picture_colours),
+      size_(session_->QuerySize()) {
+  for (const auto& [bytes, key] : capabilities_.keys) decoder_.AddSequence(bytes, key);
+  // CAN first: should a signal cut an update short, it ends the escape sequence it was in.
+  const std::string restore = std::string("\x18") + sequences::kEndSynchronized +
+                              capabilities_.reset_attributes + capabilities_.show_cursor +
+                              capabilities_.leave_alternate_screen;
+  session_->Enter(capabilities_.enter_alternate_screen + kClearForText, restore);
+}
+
+TerminalHost::~TerminalHost() = default;  // the session gives the terminal back
+
+void TerminalHost::Service(Machine& machine, TurnReason reason) {
+  if (shut_down_) return;
+  const auto now = SteadyClock::now();
+  if (session_->TakeContinued()) {
+    session_->Reenter();
+    RedrawAll();
+  }
+  if (session_->TakeResized()) {
+    size_ = session_->QuerySize();
+    RedrawAll();
+  }
+  ReadKeys(machine, now);
+  Present(machine, now);
+  if (reason == TurnReason::KeyWait && !machine.KeyAvailable() && !machine.BreakPending()) {
+    WaitForKey(now);
+  }
+}
+
+void TerminalHost::Idle(std::chrono::microseconds at_most) {
+  if (shut_down_) return;
+  pollfd terminal{session_->fd(), POLLIN, 0};
+  const timespec timeout = ToTimespec(at_most);
+  if (ppoll(&terminal, 1, &timeout, nullptr) > 0 && (terminal.revents & POLLIN) != 0) {
+    keys_ready_ = true;
+  }
+}
+
+void TerminalHost::WaitForKey(SteadyClock::time_point now) {
+  auto until = now + kKeyWaitBlock;
+  if (now < next_update_) until = std::min(until, next_update_);
+  if (const auto deadline = decoder_.Deadline()) until = std::min(until, *deadline);
+  pollfd terminal{session_->fd(), POLLIN, 0};
+  const timespec timeout = ToTimespec(until - now);
+  if (ppoll(&terminal, 1, &timeout, nullptr) > 0 && (terminal.revents & POLLIN) != 0) {
+    keys_ready_ = true;
+  }
+}
+
+void TerminalHost::ReadKeys(Machine& machine, SteadyClock::time_point now) {
+  if (keys_ready_ || now >= next_key_read_) {
+    keys_ready_ = false;
+    next_key_read_ = now + kKeyReadInterval;
+    char bytes[256];
+    for (;;) {
+      const ssize_t count = read(session_->fd(), bytes, sizeof bytes);
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) break;
+      decoder_.Feed(std::string_view(bytes, static_cast<size_t>(count)), now, keys_);
+      if (static_cast<size_t>(count) < sizeof bytes) break;
+    }
+  }
+  decoder_.Expire(now, keys_);
+  for (const KeyInput& input : keys_) {
+    if (input.kind == KeyInput::Kind::Break) {
+      machine.SignalBreak();
+    } else {
+      machine.PushKey(input.key);  // a full buffer drops the key, as the BIOS does
+    }
+  }
+  keys_.clear();
+}
+
+void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
+  if (now < next_update_) return;
+  if (output_.Busy()) {
+    // The terminal has not taken the last update: this one is skipped; a later turn shows the
+    // newest screen.
+    if (!holding_back_) ++statistics_.updates_held_back;
+    holding_back_ = true;
+    return;
+  }
+  holding_back_ = false;
+
+  const bool picture = machine.VideoMode() == kModeGraphics320x200;
+  const bool mono = machine.console.monochrome || machine.VideoMode() == kModeMono80x25;
+  const View view = picture ? View::Picture : (mono ? View::MonoText : View::ColourText);
+  const uint8_t* memory =
+      picture ? machine.FrameBuffer() : (mono ? machine.MonoText() : machine.ColourText());
+  const size_t memory_bytes = picture ? kFrameBufferBytes : kTextBytes;
+  const bool redraw = view != view_;
+  const bool cursor_moved = !picture && (machine.cursor_column != shown_cursor_column_ ||
+                                         machine.cursor_row != shown_cursor_row_ ||
+                                         (machine.cursor_visible ? 1 : 0) != cursor_visible_);
+  if (!redraw && !cursor_moved && (!picture || machine.dac_writes() == shown_dac_writes_) &&
+      std::memcmp(memory, shown_memory_.data(), memory_bytes) == 0) {
+    return;
+  }
+
+  std::string update = sequences::kBeginSynchronized;
+  if (redraw) {
+    update += picture ? kClearForPicture : kClearForText;
+    text_painter_.Forget();
+    picture_painter_.Forget();
+  }
+  const size_t before_cells = update.size();
+  bool changed = redraw;
+  if (picture) {
+    changed |= picture_painter_.Paint(
+        memory, machine.Dac(),
+        FitPicture(size_.cells, size_.cell_width_px, size_.cell_height_px), update);
+    if (cursor_visible_ != 0) {
+      update += capabilities_.hide_cursor;
+      cursor_visible_ = 0;
+      changed = true;
+    }
+  } else {
+    changed |= text_painter_.Paint(std::span<const uint8_t>(memory, kTextBytes), mono, size_.cells,
+                                   update);
+    const bool on_screen = machine.cursor_column < size_.cells.columns &&
+                           machine.cursor_row < size_.cells.rows;
+    const int visible = machine.cursor_visible && on_screen ? 1 : 0;
+    if (changed || cursor_moved) {
+      if (visible) sequences::AppendCursorTo(update, machine.cursor_row, machine.cursor_column);
+      if (visible != cursor_visible_) {
+        update += visible ? capabilities_.show_cursor : capabilities_.hide_cursor;
+        cursor_visible_ = visible;
+      }
+      changed = true;
+    }
+    shown_cursor_column_ = machine.cursor_column;
+    shown_cursor_row_ = machine.cursor_row;
+  }
+  view_ = view;
+  shown_memory_.assign(memory, memory + memory_bytes);
+  shown_dac_writes_ = machine.dac_writes();
+  if (!changed || update.size() == before_cells) return;
+  update += sequences::kEndSynchronized;
+
+  if (redraw) {
+    ++statistics_.full_redraws;
+    statistics_.full_redraw_bytes += update.size();
+  } else if (picture) {
+    ++statistics_.picture_updates;
+    statistics_.picture_bytes += update.size();
+  } else {
+    ++statistics_.text_updates;
+    statistics_.text_bytes += update.size();
+  }
+  output_.Send(std::move(update));
+  next_update_ = now + kUpdateInterval;
+}
+
+void TerminalHost::Shutdown(Machine&) {
+  if (shut_down_) return;
+  shut_down_ = true;
+  output_.Discard();
+  session_->Restore();
+}
+
+}  // namespace platform

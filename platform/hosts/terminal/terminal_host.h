@@ -1,0 +1,86 @@
+// The terminal host: shows the machine in the terminal the program was started from (over SSH,
+// in tmux, in any xterm-compatible terminal) and feeds its keyboard from the terminal's keys.
+//
+// The screen is written as escape sequences of our own rather than through curses windows: a
+// curses refresh decides itself what to send and when, while here each update must carry only the
+// cells that changed, be wrapped in synchronized output, and never wait behind an update the
+// terminal has not taken yet. terminfo (through ncurses) tells what the terminal can do.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/hosts/terminal/key_decoder.h"
+#include "platform/hosts/terminal/picture_painter.h"
+#include "platform/hosts/terminal/terminal_capabilities.h"
+#include "platform/hosts/terminal/terminal_output.h"
+#include "platform/hosts/terminal/terminal_session.h"
+#include "platform/hosts/terminal/text_screen_painter.h"
+
+namespace platform {
+
+class TerminalHost final : public Host {
+ public:
+  // The terminal must have at least 80 x 25 cells; a smaller one, or none, gives nullptr and a
+  // message in `error`, with the terminal untouched.
+  static std::unique_ptr<TerminalHost> Open(std::string& error);
+  ~TerminalHost() override;
+
+  void Service(Machine& machine, TurnReason reason) override;
+  void Idle(std::chrono::microseconds at_most) override;
+  void Shutdown(Machine& machine) override;
+
+  // What was written, for measuring.
+  struct Statistics {
+    uint64_t text_updates = 0;
+    uint64_t text_bytes = 0;
+    uint64_t picture_updates = 0;  // changed pictures, not counting redraws of the whole screen
+    uint64_t picture_bytes = 0;
+    uint64_t full_redraws = 0;     // mode changes, resizes
+    uint64_t full_redraw_bytes = 0;
+    uint64_t updates_held_back = 0;  // times the terminal was still taking the last update
+  };
+  const Statistics& statistics() const { return statistics_; }
+  const TerminalCapabilities& capabilities() const { return capabilities_; }
+
+ private:
+  using SteadyClock = std::chrono::steady_clock;
+  enum class View { None, ColourText, MonoText, Picture };
+
+  TerminalHost(std::unique_ptr<TerminalSession> session, TerminalCapabilities capabilities);
+  void ReadKeys(Machine& machine, SteadyClock::time_point now);
+  void Present(Machine& machine, SteadyClock::time_point now);
+  void WaitForKey(SteadyClock::time_point now);
+  void RedrawAll() { view_ = View::None; }
+
+  std::unique_ptr<TerminalSession> session_;
+  TerminalCapabilities capabilities_;
+  TerminalOutput output_;
+  XtermKeyDecoder decoder_;
+  TextScreenPainter text_painter_;
+  PicturePainter picture_painter_;
+  TerminalSession::Size size_;
+  bool shut_down_ = false;
+
+  // What the last update showed, to tell whether anything changed since.
+  View view_ = View::None;
+  std::vector<uint8_t> shown_memory_;
+  uint32_t shown_dac_writes_ = 0;
+  int shown_cursor_column_ = -1;
+  int shown_cursor_row_ = -1;
+  int cursor_visible_ = -1;  // as the terminal has it; -1 unknown
+
+  SteadyClock::time_point next_update_{};
+  SteadyClock::time_point next_key_read_{};
+  bool keys_ready_ = false;  // Idle saw input waiting
+  bool holding_back_ = false;
+  std::vector<KeyInput> keys_;
+  Statistics statistics_;
+};
+
+}  // namespace platform

@@ -1,0 +1,109 @@
+#include "platform/hosts/terminal/text_screen_painter.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/cp437.h"
+#include "platform/hosts/terminal/terminal_sequences.h"
+
+namespace platform {
+
+namespace {
+
+// PC colour numbers (blue is 1, red 4) to ANSI ones (red is 1, blue 4): bits 0 and 2 swap.
+constexpr uint8_t AnsiColour(uint8_t pc_colour) {
+  return static_cast<uint8_t>((pc_colour & 2) | ((pc_colour & 1) << 2) | ((pc_colour & 4) >> 2));
+}
+
+constexpr uint8_t kLightGrey = 7;
+constexpr uint8_t kWhite = 15;
+
+void AppendGlyph(std::string& out, uint8_t character) {
+  // 00h and FFh show as blanks; a no-break space would be copied out of the terminal as one.
+  if (character == 0x00 || character == 0xFF) character = ' ';
+  AppendUtf8(out, Cp437ToUnicode(character));
+}
+
+}  // namespace
+
+TextStyle StyleOfAttribute(uint8_t attribute, bool monochrome) {
+  TextStyle style;
+  style.blink = (attribute & 0x80) != 0;
+  if (!monochrome) {
+    style.foreground = attribute & 0x0F;
+    style.background = (attribute >> 4) & 0x07;
+    return style;
+  }
+  const bool intense = (attribute & 0x08) != 0;
+  switch (attribute & 0x77) {
+    case 0x00:  // invisible
+      style.foreground = 0;
+      break;
+    case 0x70:  // reverse
+      style.foreground = intense ? 8 : 0;
+      style.background = kLightGrey;
+      break;
+    default:
+      style.foreground = intense ? kWhite : kLightGrey;
+      style.underline = (attribute & 0x07) == 0x01;
+      break;
+  }
+  return style;
+}
+
+void AppendTextStyle(std::string& out, const TextStyle* from, const TextStyle& to,
+                     bool bright_colours) {
+  if (from != nullptr && *from == to) return;
+  std::string codes;
+  const auto add = [&codes](int code) {
+    if (!codes.empty()) codes += ';';
+    sequences::AppendNumber(codes, code);
+  };
+  if (from == nullptr) add(0);
+  const bool bright = to.foreground >= 8;
+  if (!bright_colours) {
+    const bool was_bright = from != nullptr && from->foreground >= 8;
+    if (bright && (from == nullptr || !was_bright)) add(1);
+    if (!bright && was_bright) add(22);
+  }
+  if (from == nullptr || from->foreground != to.foreground) {
+    const uint8_t ansi = AnsiColour(to.foreground & 7);
+    add((bright && bright_colours ? 90 : 30) + ansi);
+  }
+  if (from == nullptr || from->background != to.background) add(40 + AnsiColour(to.background));
+  if (from == nullptr ? to.blink : from->blink != to.blink) add(to.blink ? 5 : 25);
+  if (from == nullptr ? to.underline : from->underline != to.underline) {
+    add(to.underline ? 4 : 24);
+  }
+  out += "\x1b[";
+  out += codes;
+  out += 'm';
+}
+
+bool TextScreenPainter::Paint(std::span<const uint8_t> cells, bool monochrome, TerminalSize size,
+                              std::string& out) {
+  const size_t start = out.size();
+  sequences::CursorTrack cursor;
+  std::optional<TextStyle> current;
+  const int rows = std::min(size.rows, kTextRows);
+  const int columns = std::min(size.columns, kTextColumns);
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const size_t index = static_cast<size_t>(row * kTextColumns + column);
+      const auto cell = static_cast<uint16_t>(cells[index * 2] | (cells[index * 2 + 1] << 8));
+      if (known_ && shown_[index] == cell) continue;
+      shown_[index] = cell;
+      cursor.MoveTo(out, row, column);
+      const TextStyle style = StyleOfAttribute(static_cast<uint8_t>(cell >> 8), monochrome);
+      AppendTextStyle(out, current ? &*current : nullptr, style, bright_colours_);
+      current = style;
+      AppendGlyph(out, static_cast<uint8_t>(cell & 0xFF));
+      cursor.Advance(size.columns);
+    }
+  }
+  // Cells beyond a small terminal are written when it grows: a resize forgets everything.
+  known_ = true;
+  return out.size() != start;
+}
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+// Draws the PC's 80 x 25 text screen in a terminal: code page 437 glyphs as Unicode, the PC's 16
+// text colours as the terminal's 16, the blink bit as blinking. Only cells that differ from what
+// the terminal already shows are written.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/machine.h"
+
+namespace platform {
+
+struct TerminalSize {
+  int columns = 80;
+  int rows = 25;
+  bool operator==(const TerminalSize&) const = default;
+};
+
+// How a cell looks, whichever adapter produced it. Colours are PC colour numbers.
+struct TextStyle {
+  uint8_t foreground = 7;  // 0-15
+  uint8_t background = 0;  // 0-7
+  bool blink = false;
+  bool underline = false;
+  bool operator==(const TextStyle&) const = default;
+};
+
+// Colour adapter: the attribute's bits as they are. Monochrome adapter: normal, intense, reverse,
+// underline and invisible, as an MDA shows them.
+TextStyle StyleOfAttribute(uint8_t attribute, bool monochrome);
+
+// The SGR sequence that takes the terminal from `from` (nullptr: unknown) to `to`.
+// `bright_colours`: the terminal has colours 8-15 (SGR 90-97); else bold brightens.
+void AppendTextStyle(std::string& out, const TextStyle* from, const TextStyle& to,
+                     bool bright_colours);
+
+class TextScreenPainter {
+ public:
+  explicit TextScreenPainter(bool bright_colours) : bright_colours_(bright_colours) {}
+
+  // The terminal was cleared: the next paint writes every cell.
+  void Forget() { known_ = false; }
+
+  // Appends what brings the terminal (of `size`; cells beyond it are left out) from what it shows
+  // to `cells`: 80 x 25 pairs of (character, attribute) bytes. Returns whether anything changed.
+  bool Paint(std::span<const uint8_t> cells, bool monochrome, TerminalSize size, std::string& out);
+
+ private:
+  bool bright_colours_;
+  bool known_ = false;
+  std::array<uint16_t, kTextColumns * kTextRows> shown_{};
+};
+
+}  // namespace platform
