@@ -15,9 +15,9 @@ constexpr uint8_t kOnBlack = 0x10, kOnLightGrey = 0x17;
 constexpr uint8_t kLowerHalf = 0xDC, kFullBlock = 0xDB, kUpperHalf = 0xDF, kLine = 0xC4;
 
 constexpr std::string_view kMenuTitleText =
-    "Pelvano v1.20 By: Iska Tarrow - (C) 2026 Velmoth Software - Freeware       ";
+    "Pelvano v1.20 By: Iska Tarrow - (C) 1994 Orrinvale Software - Freeware     ";
 constexpr std::string_view kInfoTitleText = "Pelvano v1.20 By: Iska Tarrow ";
-constexpr std::string_view kInfoNoticeText = "(C) 2026 Velmoth Software ";
+constexpr std::string_view kInfoNoticeText = "(C)1994 Orrinvale Software";
 static_assert(kMenuTitleText.size() == 75);
 static_assert(kInfoTitleText.size() == 30);
 static_assert(kInfoNoticeText.size() == 26);
