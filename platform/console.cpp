@@ -3,6 +3,8 @@
 // Pc().console, so every machine starts with a fresh console.
 #include "platform/console.h"
 
+#include <stdexcept>
+
 #include "platform/clock.h"
 #include "platform/machine.h"
 #include "platform/run_error.h"
@@ -74,6 +76,8 @@ platform::KeyPress WaitForKey() {
   for (;;) {
     EndOnBreak();
     if (pc.KeyAvailable()) return pc.PopKey();
+    // Nothing could ever bring a key: fail rather than hang.
+    if (pc.host() == nullptr) throw std::logic_error("a key read on a machine without a host");
     pc.Service(platform::TurnReason::KeyWait);
     EndOnBreak();
     if (pc.KeyAvailable()) return pc.PopKey();

@@ -235,6 +235,7 @@ bool Machine::PushKey(KeyPress key) {
 }
 
 KeyPress Machine::PopKey() {
+  if (keys_.empty()) return {};
   const KeyPress key = keys_.front();
   keys_.pop_front();
   return key;

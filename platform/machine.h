@@ -124,7 +124,8 @@ class Machine {
   // --- BIOS keyboard buffer (15 keys, as the BIOS keeps them; a key beyond that is dropped).
   bool PushKey(KeyPress key);  // the host's side
   bool KeyAvailable() const { return !keys_.empty(); }
-  KeyPress PeekKey() const { return keys_.front(); }
+  // Both give an empty KeyPress when the buffer is empty.
+  KeyPress PeekKey() const { return keys_.empty() ? KeyPress{} : keys_.front(); }
   KeyPress PopKey();
   void ClearKeys() { keys_.clear(); }
   void SignalBreak() { break_pending_ = true; }  // Ctrl-Break, from the host

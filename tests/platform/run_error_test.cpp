@@ -144,5 +144,13 @@ TEST(RunProgramTest, InstallsTheMachineForTheRunOnlyAndStartsTheConsole) {
   EXPECT_EQ(&Pc(), &outer.machine());
 }
 
+TEST(RunProgramTest, KeyReadWithoutAHostEndsAsAnInternalErrorInsteadOfHanging) {
+  Machine machine(std::make_unique<VirtualClock>(), nullptr);
+  std::ostringstream out;
+  std::ostringstream error_out;
+  EXPECT_EQ(RunProgram(machine, [] { console::ReadKey(); }, out, error_out), 1);
+  EXPECT_NE(error_out.str().find("internal error"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace platform
