@@ -21,34 +21,41 @@ namespace fs = std::filesystem;
 
 constexpr int kExitFailure = 1;
 
-// The player opens its file for reading and writing, as DOS programs did, so a read-only file
-// would be refused; and it takes DOS names of at most 255 characters. It is given a private,
-// writable copy under a short name instead, removed again on the way out.
-class PlayableCopy {
+// The player opens its file for reading and writing, as DOS programs did, so it would refuse a
+// read-only file; and it takes DOS names: at most 255 characters, "\\" a folder separator. Such a
+// file is played from a private, writable copy under a short name, removed again on the way out;
+// any other is played where it is.
+class PlayableFile {
  public:
-  explicit PlayableCopy(const fs::path& source) {
+  explicit PlayableFile(const fs::path& source) : dos_name_(source.string()) {
+    const fs::perms perms = fs::status(source).permissions();
+    const bool player_may_open = (perms & fs::perms::owner_write) != fs::perms::none &&
+                                 dos_name_.size() <= kMaxDosNameLength &&
+                                 dos_name_.find('\\') == std::string::npos;
+    if (player_may_open) return;
     std::string pattern = (fs::temp_directory_path() / "fli2png-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
       throw std::runtime_error(std::string("cannot make a temporary folder: ") +
                                std::strerror(errno));
     }
-    folder_ = pattern;
-    const fs::path copy = folder_ / "ANIM.FLI";
+    copy_folder_ = pattern;
+    const fs::path copy = copy_folder_ / "ANIM.FLI";
     fs::copy_file(source, copy);
     fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write);
     dos_name_ = copy.string();
   }
-  ~PlayableCopy() {
+  ~PlayableFile() {
     std::error_code ignored;
-    fs::remove_all(folder_, ignored);
+    if (!copy_folder_.empty()) fs::remove_all(copy_folder_, ignored);
   }
-  PlayableCopy(const PlayableCopy&) = delete;
-  PlayableCopy& operator=(const PlayableCopy&) = delete;
+  PlayableFile(const PlayableFile&) = delete;
+  PlayableFile& operator=(const PlayableFile&) = delete;
 
   const std::string& dos_name() const { return dos_name_; }
 
  private:
-  fs::path folder_;
+  static constexpr size_t kMaxDosNameLength = 255;
+  fs::path copy_folder_;
   std::string dos_name_;
 };
 
@@ -64,12 +71,12 @@ int Run(const std::string& file, const std::string& out_dir) {
   const bool write_pictures = out_dir != "-";
   if (write_pictures) fs::create_directories(out_dir);
 
-  const PlayableCopy copy(file);
+  const PlayableFile playable(file);
   std::string png_path;
   std::string write_error;
   char name[16] = {};
   const fli2png::RenderOutcome outcome =
-      fli2png::RenderFrames(copy.dos_name(), [&](const fli2png::ShownFrame& frame) {
+      fli2png::RenderFrames(playable.dos_name(), [&](const fli2png::ShownFrame& frame) {
         if (!write_pictures) return true;
         std::snprintf(name, sizeof name, "%04u.png", static_cast<unsigned>(frame.record_number));
         png_path.assign(out_dir).append("/").append(name);

@@ -31,6 +31,10 @@ Frame AnimationBuilder::FrameTo(const Picture& picture, const Palette& palette, 
     case PixelCoding::Copy:
       frame.chunks.push_back(fli_writer::CopyChunk(picture));
       break;
+    case PixelCoding::LineDelta:
+      if (first) throw std::invalid_argument("frame 1 has no picture before it");
+      frame.chunks.push_back(fli_writer::EncodeLineDelta(picture_, picture));
+      break;
     case PixelCoding::BlackThenDelta: {
       const Picture black(fli_writer::kPixels, 0);
       frame.chunks.push_back(fli_writer::BlackChunk());

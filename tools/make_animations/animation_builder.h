@@ -13,6 +13,7 @@ using fli_writer::Picture;
 
 enum class PixelCoding {
   Smallest,        // line delta, byte run or copy, whichever is shortest; nothing when unchanged
+  LineDelta,       // the changed lines only (not for frame 1)
   ByteRun,         // the whole picture, run-length coded
   Copy,            // the whole picture, uncoded
   BlackThenDelta,  // a black chunk, then the line delta from black to the picture

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Times `fli2png FILE -` against an independent decoder, `ffmpeg -threads 1 -i FILE -f null -`,
+# both whole processes, side by side on the same 10,000-frame animation (byte-run key frames, line
+# deltas, palette changes). Runs alternate; the median of each is compared. Fails when fli2png
+# takes more than a quarter of ffmpeg's time.
+#
+#   bench/fli2png_vs_ffmpeg.sh [BUILD_DIR] [RUNS]      (default: build, 7 runs)
+set -euo pipefail
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$top/build}
+runs=${2:-7}
+fli2png=$build/bin/fli2png
+maker=$build/bin/make_long_animation
+for program in "$fli2png" "$maker"; do
+  [ -x "$program" ] || { echo "missing $program: build the targets fli2png and make_long_animation" >&2; exit 2; }
+done
+command -v ffmpeg >/dev/null || { echo "ffmpeg is not installed (scripts/deps)" >&2; exit 2; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+file=$work/long.fli
+"$maker" "$file" 10000
+
+# Elapsed wall time of one run of the command, in microseconds.
+time_us() {
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>&1
+  end=$(date +%s%N)
+  echo $(( (end - start) / 1000 ))
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# One untimed run of each first, so that both find the file in the page cache.
+"$fli2png" "$file" - >/dev/null
+ffmpeg -v error -threads 1 -i "$file" -f null - >/dev/null
+
+ours=()
+theirs=()
+for ((i = 0; i < runs; i++)); do
+  ours+=("$(time_us "$fli2png" "$file" -)")
+  theirs+=("$(time_us ffmpeg -v error -threads 1 -i "$file" -f null -)")
+done
+ours_us=$(printf '%s\n' "${ours[@]}" | median)
+theirs_us=$(printf '%s\n' "${theirs[@]}" | median)
+
+echo "file: 10,000 frames + ring frame, $(stat -c %s "$file") bytes; $runs runs each, medians"
+echo "fli2png FILE -                      : $((ours_us / 1000)) ms   (runs: ${ours[*]} us)"
+echo "ffmpeg -threads 1 -i FILE -f null - : $((theirs_us / 1000)) ms   (runs: ${theirs[*]} us)"
+awk -v a="$ours_us" -v b="$theirs_us" 'BEGIN {
+  printf "ratio fli2png / ffmpeg: %.3f (target: at most 0.250)\n", a / b
+  exit (a * 4 <= b) ? 0 : 1
+}'
