@@ -1,0 +1,63 @@
+#include "platform/hosts/window/monitor_area.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+
+AreaRect MonitorArea(int width, int height) {
+  if (width <= 0 || height <= 0) return {};
+  AreaRect area;
+  if (static_cast<int64_t>(width) * 3 <= static_cast<int64_t>(height) * 4) {
+    area.width = width;
+    area.height = std::max(1, static_cast<int>(static_cast<int64_t>(width) * 3 / 4));
+  } else {
+    area.height = height;
+    area.width = std::max(1, static_cast<int>(static_cast<int64_t>(height) * 4 / 3));
+  }
+  area.x = (width - area.width) / 2;
+  area.y = (height - area.height) / 2;
+  return area;
+}
+
+int WindowScaleToFit(int max_width, int max_height) {
+  return std::max(1, std::min(max_width / kMonitorBaseWidth, max_height / kMonitorBaseHeight));
+}
+
+namespace {
+// The source dot under the centre of destination pixel `i` of `count`.
+int SourceIndex(int i, int count, int source_count) {
+  return static_cast<int>((static_cast<int64_t>(2 * i + 1) * source_count) / (2 * count));
+}
+}  // namespace
+
+void StretchNearest(const RgbImage& source, int width, int height, uint32_t* destination,
+                    int pitch_pixels) {
+  if (width <= 0 || height <= 0 || source.width <= 0 || source.height <= 0) return;
+  std::vector<int> column_of(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) column_of[static_cast<size_t>(x)] = SourceIndex(x, width, source.width);
+  int previous_row = -1;
+  const uint32_t* previous_line = nullptr;
+  for (int y = 0; y < height; ++y) {
+    uint32_t* line = destination + static_cast<ptrdiff_t>(y) * pitch_pixels;
+    const int row = SourceIndex(y, height, source.height);
+    if (row == previous_row) {
+      std::memcpy(line, previous_line, static_cast<size_t>(width) * sizeof(uint32_t));
+    } else {
+      const uint32_t* from = &source.pixels[static_cast<size_t>(row) * source.width];
+      for (int x = 0; x < width; ++x) line[x] = from[column_of[static_cast<size_t>(x)]];
+    }
+    previous_row = row;
+    previous_line = line;
+  }
+}
+
+RgbImage StretchNearest(const RgbImage& source, int width, int height) {
+  RgbImage out(width, height);
+  StretchNearest(source, width, height, out.pixels.data(), width);
+  return out;
+}
+
+}  // namespace platform

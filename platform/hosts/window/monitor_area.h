@@ -1,0 +1,35 @@
+// The shape of a VGA monitor in a window of any size: the screen, 320 x 200 or 640 x 400 dots,
+// fills the largest 4:3 area that fits, centred, with black around it, and is stretched to it dot
+// by dot (each window pixel shows the screen dot under its centre).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/hosts/window/rgb_image.h"
+
+namespace platform {
+
+struct AreaRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const AreaRect&) const = default;
+};
+
+// The 4:3 area of a window of `width` x `height` pixels.
+AreaRect MonitorArea(int width, int height);
+
+// The largest whole multiple of the 640 x 480 monitor area that fits `max_width` x `max_height`,
+// at least 1.
+int WindowScaleToFit(int max_width, int max_height);
+inline constexpr int kMonitorBaseWidth = 640;
+inline constexpr int kMonitorBaseHeight = 480;
+
+// Stretches `source` to `width` x `height` pixels into `destination`, whose rows are
+// `pitch_pixels` apart.
+void StretchNearest(const RgbImage& source, int width, int height, uint32_t* destination,
+                    int pitch_pixels);
+RgbImage StretchNearest(const RgbImage& source, int width, int height);
+
+}  // namespace platform

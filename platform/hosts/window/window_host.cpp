@@ -1,0 +1,288 @@
+#include "platform/hosts/window/window_host.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <thread>
+
+#include "platform/hosts/window/monitor_area.h"
+#include "platform/hosts/window/vga_picture_renderer.h"
+#include "platform/hosts/window/vga_text_renderer.h"
+#include "platform/run_error.h"
+
+namespace platform {
+
+namespace {
+
+// Presents come at most this often: a little above the VGA's 70 Hz, so that an animation at one
+// jiffy a frame (65 timer units, about 71.7 frames a second) loses none of its frames.
+constexpr auto kMinPresentInterval = std::chrono::microseconds(12'000);
+// How often the screen is compared with what the window shows; well within a frame time.
+constexpr auto kLookInterval = std::chrono::microseconds(1'000);
+// The longest a key wait sleeps on the window's events before it looks at the screen again.
+constexpr int kKeyWaitSliceMs = 10;
+
+constexpr int kExitWindowClosed = 255;  // as Ctrl-Break ends a program
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+bool IsNoDisplayDriver(const char* name) {
+  if (name == nullptr) return false;
+  const std::string_view driver(name);
+  return driver == "dummy" || driver == "offscreen" || driver == "evdev";
+}
+
+std::string ProgramName() { return program_invocation_short_name; }
+
+// Text modes show the text buffer; every other mode the picture.
+bool IsTextMode(uint8_t mode) { return mode <= kModeText80x25 || mode == kModeMono80x25; }
+
+}  // namespace
+
+std::unique_ptr<WindowHost> WindowHost::Open(std::string& error) {
+  return Open(error, kDefaultTextFontPath);
+}
+
+std::unique_ptr<WindowHost> WindowHost::Open(std::string& error, const std::string& font_path) {
+  error.clear();
+  if (IsNoDisplayDriver(std::getenv("SDL_VIDEODRIVER"))) return nullptr;
+  if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) return nullptr;
+
+  // The window's surface is shared memory with the X server, not an OpenGL texture: under a
+  // software OpenGL (a virtual display, a machine without a GPU) that would cost far more
+  // processor time than the picture itself.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;  // a display that cannot be reached
+  if (IsNoDisplayDriver(SDL_GetCurrentVideoDriver())) {
+    SDL_Quit();
+    return nullptr;
+  }
+
+  std::string font_error;
+  std::optional<Cp437Font> font = LoadPsf1Font(font_path, font_error);
+  if (!font) {
+    error = ProgramName() + ": the window needs its text font (Debian package console-data): " +
+            font_error;
+    SDL_Quit();
+    return nullptr;
+  }
+
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+    usable = SDL_Rect{0, 0, kMonitorBaseWidth, kMonitorBaseHeight};
+  }
+  const int scale = WindowScaleToFit(usable.w, usable.h);
+  const std::string title = ProgramName();
+  SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                        SDL_WINDOWPOS_CENTERED, kMonitorBaseWidth * scale,
+                                        kMonitorBaseHeight * scale, SDL_WINDOW_RESIZABLE);
+  if (window == nullptr) {
+    error = ProgramName() + ": cannot open a window: " + SDL_GetError();
+    SDL_Quit();
+    return nullptr;
+  }
+  if (SDL_GetWindowSurface(window) == nullptr) {
+    error = ProgramName() + ": cannot draw in the window: " + SDL_GetError();
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(window, kPictureWidth, kPictureHeight);
+  SDL_StartTextInput();
+  return std::unique_ptr<WindowHost>(new WindowHost(std::move(*font), window));
+}
+
+WindowHost::WindowHost(Cp437Font font, SDL_Window* window)
+    : font_(std::move(font)), window_(window), opened_at_(std::chrono::steady_clock::now()) {}
+
+WindowHost::~WindowHost() { Close(); }
+
+void WindowHost::Close() {
+  if (window_ == nullptr) return;
+  SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  SDL_Quit();
+}
+
+void WindowHost::Shutdown(Machine&) { Close(); }
+
+void WindowHost::Service(Machine& machine, TurnReason reason) {
+  if (window_ == nullptr) return;
+  TakeEvents(machine);
+  PresentIfDue(machine);
+  if (reason == TurnReason::KeyWait && !machine.KeyAvailable() && !machine.BreakPending()) {
+    // Nothing runs while the program waits for a key: sleep until an event comes, but wake in
+    // time for the next blink.
+    if (SDL_WaitEventTimeout(nullptr, kKeyWaitSliceMs) == 1) TakeEvents(machine);
+    PresentIfDue(machine);
+  }
+}
+
+void WindowHost::PresentIfDue(Machine& machine) {
+  const SteadyTime now = std::chrono::steady_clock::now();
+  if (now < next_look_ && !window_dirty_) return;
+  next_look_ = now + kLookInterval;
+  if (now - last_present_ < kMinPresentInterval) return;
+  ReadScreen(machine, now);
+  const bool same = wanted_.mode == shown_.mode && wanted_.memory == shown_.memory &&
+                    wanted_.dac == shown_.dac && wanted_.cursor_column == shown_.cursor_column &&
+                    wanted_.cursor_row == shown_.cursor_row &&
+                    wanted_.cursor_shown == shown_.cursor_shown &&
+                    wanted_.blink_on == shown_.blink_on;
+  if (same && !window_dirty_) return;
+  std::swap(shown_, wanted_);
+  Present();
+  last_present_ = now;
+  window_dirty_ = false;
+}
+
+void WindowHost::Idle(std::chrono::microseconds at_most) { std::this_thread::sleep_for(at_most); }
+
+void WindowHost::TakeEvents(Machine& machine) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) == 1) {
+    switch (event.type) {
+      case SDL_QUIT:
+        // Closing the window ends the program at once, as Ctrl-Break does.
+        throw ProgramEnd{.exit_code = kExitWindowClosed, .run_time_error = false, .location = {}};
+      case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            throw ProgramEnd{.exit_code = kExitWindowClosed, .run_time_error = false, .location = {}};
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+            window_dirty_ = true;
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_KEYDOWN:
+        TakeKeyDown(machine, event.key);
+        break;
+      case SDL_TEXTINPUT:
+        // After a key that made a BIOS key of its own (Alt+letter), its text is not typed again.
+        if (last_key_down_ == KeyAction::Text) {
+          for (const KeyPress& key : TextToBios(event.text.text, last_scancode_)) {
+            machine.PushKey(key);
+          }
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void WindowHost::TakeKeyDown(Machine& machine, const SDL_KeyboardEvent& event) {
+  const KeyDownMeaning meaning = KeyDownToBios(event.keysym.scancode, event.keysym.mod);
+  last_key_down_ = meaning.action;
+  last_scancode_ = event.keysym.scancode;
+  switch (meaning.action) {
+    case KeyAction::Press:
+      machine.PushKey(meaning.key);
+      break;
+    case KeyAction::Break:
+      machine.SignalBreak();
+      break;
+    case KeyAction::ToggleFullScreen:
+      if (event.repeat == 0) ToggleFullScreen();
+      break;
+    case KeyAction::Text:
+    case KeyAction::Ignore:
+      break;
+  }
+}
+
+void WindowHost::ToggleFullScreen() {
+  full_screen_ = !full_screen_;
+  SDL_SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  window_dirty_ = true;
+}
+
+void WindowHost::ReadScreen(Machine& machine, SteadyTime now) {
+  wanted_.mode = machine.VideoMode();
+  if (!IsTextMode(wanted_.mode)) {
+    wanted_.memory.assign(machine.FrameBuffer(), machine.FrameBuffer() + kFrameBufferBytes);
+    wanted_.dac = machine.Dac();
+    wanted_.cursor_column = wanted_.cursor_row = -1;
+    wanted_.cursor_shown = false;
+    wanted_.blink_on = true;
+    return;
+  }
+  const bool mono = wanted_.mode == kModeMono80x25 || machine.console.monochrome;
+  const uint8_t* text = mono ? machine.MonoText() : machine.ColourText();
+  constexpr size_t kVisibleBytes = static_cast<size_t>(kTextColumns) * kTextRows * 2;
+  wanted_.memory.assign(text, text + kVisibleBytes);
+  wanted_.dac = {};
+
+  const auto elapsed_ms = static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now - opened_at_).count());
+  const BlinkPhases phases = BlinkPhasesAt(elapsed_ms);
+  // A phase that nothing on the screen shows is left out, so it causes no present.
+  bool any_blinking = false;
+  for (size_t i = 1; i < kVisibleBytes && !any_blinking; i += 2) any_blinking = (text[i] & 0x80) != 0;
+  wanted_.blink_on = any_blinking ? phases.characters_on : true;
+  const bool cursor_on_screen = machine.cursor_visible && machine.cursor_column >= 0 &&
+                                machine.cursor_column < kTextColumns && machine.cursor_row >= 0 &&
+                                machine.cursor_row < kTextRows;
+  wanted_.cursor_column = cursor_on_screen ? machine.cursor_column : -1;
+  wanted_.cursor_row = cursor_on_screen ? machine.cursor_row : -1;
+  wanted_.cursor_shown = cursor_on_screen && phases.cursor_on;
+}
+
+void WindowHost::Present() {
+  if (IsTextMode(shown_.mode)) {
+    const TextScreenState state{
+        .cells = shown_.memory,
+        .cursor_column = shown_.cursor_column,
+        .cursor_row = shown_.cursor_row,
+        .cursor_shown = shown_.cursor_shown,
+        .blink_on = shown_.blink_on,
+    };
+    RenderTextScreen(state, font_, screen_image_);
+  } else {
+    RenderPicture(shown_.memory.data(), shown_.dac, screen_image_);
+  }
+
+  // The window's own surface (shared memory with the X server where it can) is drawn straight
+  // into: no renderer, so no wait for the display's refresh and no extra copy.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  const AreaRect area = MonitorArea(surface->w, surface->h);
+  if (area.width <= 0 || area.height <= 0) return;
+  const bool direct = surface->format->format == SDL_PIXELFORMAT_XRGB8888 ||
+                      surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  if (window_dirty_) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  auto* area_pixels = static_cast<uint8_t*>(surface->pixels) +
+                      static_cast<ptrdiff_t>(area.y) * surface->pitch +
+                      static_cast<ptrdiff_t>(area.x) * surface->format->BytesPerPixel;
+  if (direct) {
+    StretchNearest(screen_image_, area.width, area.height, reinterpret_cast<uint32_t*>(area_pixels),
+                   surface->pitch / 4);
+  } else {
+    // A display of another depth: stretch first, then let SDL convert.
+    stretched_.resize(static_cast<size_t>(area.width) * area.height);
+    StretchNearest(screen_image_, area.width, area.height, stretched_.data(), area.width);
+    SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_XRGB8888, stretched_.data(),
+                      area.width * 4, surface->format->format, area_pixels, surface->pitch);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (window_dirty_) {
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    const SDL_Rect changed{area.x, area.y, area.width, area.height};
+    SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+  }
+}
+
+}  // namespace platform

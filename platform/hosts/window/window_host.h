@@ -1,0 +1,79 @@
+// The window host: the machine's screen in an SDL2 window shaped like a VGA monitor, and its
+// keyboard fed from the window's key events.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/hosts/window/bios_keys.h"
+#include "platform/hosts/window/psf_font.h"
+#include "platform/hosts/window/rgb_image.h"
+#include "platform/machine.h"
+
+namespace platform {
+
+class WindowHost final : public Host {
+ public:
+  // Opens the window. Returns nullptr with an empty `error` when there is no display to open it
+  // on (SDL's dummy and offscreen drivers count as none), and nullptr with a message when the
+  // display is there but something the window needs is missing, such as its font.
+  static std::unique_ptr<WindowHost> Open(std::string& error);
+  // As Open, with the text font read from `font_path`.
+  static std::unique_ptr<WindowHost> Open(std::string& error, const std::string& font_path);
+  ~WindowHost() override;
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  void Service(Machine& machine, TurnReason reason) override;
+  void Idle(std::chrono::microseconds at_most) override;
+  void Shutdown(Machine& machine) override;
+
+ private:
+  using SteadyTime = std::chrono::steady_clock::time_point;
+
+  // What was last put on the window; a present is due only when this would change.
+  struct Shown {
+    uint8_t mode = 0xFF;
+    std::vector<uint8_t> memory;  // the visible text cells, or the picture's indices
+    DacPalette dac{};
+    int cursor_column = -1;
+    int cursor_row = -1;
+    bool cursor_shown = false;
+    bool blink_on = true;
+  };
+
+  WindowHost(Cp437Font font, SDL_Window* window);
+  void TakeEvents(Machine& machine);
+  void TakeKeyDown(Machine& machine, const SDL_KeyboardEvent& event);
+  void ToggleFullScreen();
+  void PresentIfDue(Machine& machine);
+  // The screen as the machine shows it now, in `wanted_`.
+  void ReadScreen(Machine& machine, SteadyTime now);
+  void Present();
+  void Close();
+
+  Cp437Font font_;
+  SDL_Window* window_ = nullptr;
+  bool full_screen_ = false;
+  bool window_dirty_ = true;  // exposed, resized: present even if the screen is the same
+
+  SteadyTime opened_at_;
+  SteadyTime last_present_{};
+  SteadyTime next_look_{};
+
+  Shown shown_;
+  Shown wanted_;
+  RgbImage screen_image_;  // 640 x 400 text or 320 x 200 picture
+  std::vector<uint32_t> stretched_;  // for a window surface of another pixel format
+
+  KeyAction last_key_down_ = KeyAction::Text;
+  SDL_Scancode last_scancode_ = SDL_SCANCODE_UNKNOWN;
+};
+
+}  // namespace platform
