@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -60,5 +61,54 @@ inline fw::Animation CountingAnimation(int frames, uint16_t speed) {
   }
   return animation;
 }
+
+}  // namespace playback_test
+
+namespace playback_test {
+
+// One picture shown by a playback, as the frame observer saw it.
+struct Shown {
+  uint32_t record = 0;
+  uint64_t clock = 0;     // virtual input clocks
+  uint8_t pixel0 = 0;     // the counting animations' frame number
+  uint8_t video_mode = 0;
+};
+
+// A headless PC with a folder for the animation files of one test.
+class PlaybackRig {
+ public:
+  explicit PlaybackRig(uint64_t clocks_per_poll = 64) : pc(clocks_per_poll) {}
+
+  std::string Write(const fw::Bytes& bytes, const std::string& name = "anim.fli") {
+    const std::filesystem::path path = folder.path() / name;
+    fw::WriteFile(path, bytes);
+    return path.string();
+  }
+  std::string Write(const fw::Animation& animation, const std::string& name = "anim.fli") {
+    return Write(fw::EncodeFile(animation), name);
+  }
+
+  // An observer that appends each picture to `shown`.
+  std::function<void(uint32_t)> Recorder() {
+    return [this](uint32_t record) {
+      platform::Machine& machine = pc.machine();
+      shown.push_back(Shown{record, machine.clock().Now(), machine.FrameBuffer()[0],
+                            machine.VideoMode()});
+    };
+  }
+  std::vector<uint8_t> Pixel0s() const {
+    std::vector<uint8_t> out;
+    for (const Shown& s : shown) out.push_back(s.pixel0);
+    return out;
+  }
+  // Timer units between picture k and picture k + 1 (k from 0).
+  double UnitsBetween(size_t k) const {
+    return static_cast<double>(shown.at(k + 1).clock - shown.at(k).clock) / 256.0;
+  }
+
+  TempFolder folder;
+  platform::HeadlessPc pc;
+  std::vector<Shown> shown;
+};
 
 }  // namespace playback_test

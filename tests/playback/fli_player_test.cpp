@@ -1,0 +1,300 @@
+// The two players on the headless PC: the order of records, the frame time to the timer unit,
+// keys, the failures that are quiet and those that end the program, and files outside the limits.
+#include "playback/fli_player.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/run_error.h"
+#include "playback_fixtures.h"
+
+namespace playback_test {
+namespace {
+
+using Pixels = std::vector<uint8_t>;
+
+constexpr platform::KeyPress kSpace{' ', 0x39};
+
+template <typename Player>
+void PlayWith(PlaybackRig& rig, const std::string& file, int16_t* delay_after = nullptr) {
+  Player player;
+  ASSERT_TRUE(player.Init());
+  player.frame_observer = rig.Recorder();
+  player.Play(file);
+  if (delay_after != nullptr) *delay_after = player.Delay;
+  player.Done();
+}
+
+TEST(FliPlayerTest, InitTakesTheBufferAndDoneGivesItBack) {
+  platform::HeadlessPc pc;
+  pc.machine().SetHeapFree(65528);
+  playback::FliPlayer player;
+  ASSERT_TRUE(player.Init());
+  EXPECT_NE(player.Buffer, nullptr);
+  EXPECT_EQ(player.Delay, -1);
+  EXPECT_EQ(pc.machine().HeapFree(), 0);
+  player.SetSpeed(3);
+  EXPECT_EQ(player.Delay, 195);
+  player.UseFileSpeed();
+  EXPECT_EQ(player.Delay, -1);
+  player.Done();
+  EXPECT_EQ(pc.machine().HeapFree(), 65528);
+  EXPECT_EQ(pc.machine().blocks_taken(), 0);
+
+  pc.machine().SetHeapFree(65527);
+  playback::FliLoopPlayer short_of_heap;
+  EXPECT_FALSE(short_of_heap.Init());
+  EXPECT_EQ(pc.machine().blocks_taken(), 0);
+}
+
+TEST(FliPlayerTest, OncePlaysFrame1ToTheRingFrameInMode13hThenReturnsToText) {
+  PlaybackRig rig;
+  const std::string file = rig.Write(CountingAnimation(4, 2));
+  int16_t delay = 0;
+  PlayWith<playback::FliPlayer>(rig, file, &delay);
+
+  EXPECT_EQ(rig.Pixel0s(), (Pixels{1, 2, 3, 4, 1}));
+  for (size_t k = 0; k < rig.shown.size(); ++k) {
+    EXPECT_EQ(rig.shown[k].record, k + 1);
+    EXPECT_EQ(rig.shown[k].video_mode, platform::kModeGraphics320x200);
+  }
+  EXPECT_EQ(delay, 130);
+  EXPECT_EQ(rig.pc.machine().VideoMode(), platform::kModeText80x25);
+  EXPECT_EQ(rig.pc.machine().timer_mode(), 2);
+  EXPECT_EQ(rig.pc.machine().Dac()[0][0], 63);
+}
+
+TEST(FliPlayerTest, FrameCountZeroPlaysTwoRecords) {
+  PlaybackRig rig;
+  fw::Animation animation = CountingAnimation(3, 1);
+  animation.header.frame_count = 0;
+  PlayWith<playback::FliPlayer>(rig, rig.Write(animation));
+  EXPECT_EQ(rig.Pixel0s(), (Pixels{1, 2}));
+}
+
+TEST(FliPlayerTest, EachFrameTimeCountsFromTheStartOfItsOwnPass) {
+  PlaybackRig rig;
+  const std::string file = rig.Write(CountingAnimation(5, 10));  // 650 units a frame
+  playback::FliPlayer player;
+  ASSERT_TRUE(player.Init());
+  auto record = rig.Recorder();
+  player.frame_observer = [&](uint32_t n) {
+    record(n);
+    if (n == 3) rig.pc.clock().Advance(2000 * 256);  // record 3 takes long to read and decode
+  };
+  const uint64_t started = rig.pc.clock().Now();
+  player.Play(file);
+  const uint64_t ended = rig.pc.clock().Now();
+  player.Done();
+
+  ASSERT_EQ(rig.shown.size(), 6u);
+  EXPECT_LT(static_cast<double>(rig.shown[0].clock - started) / 256, 2);
+  // Frame 1 stays only while frame 2 is read; every later picture for one frame time.
+  EXPECT_LT(rig.UnitsBetween(0), 2);
+  for (size_t k : {1u, 3u, 4u}) {
+    EXPECT_GE(rig.UnitsBetween(k), 650) << k;
+    EXPECT_LE(rig.UnitsBetween(k), 652) << k;
+  }
+  // The late record's wait ends at once, and the next one is not cut short to make up for it.
+  EXPECT_GE(rig.UnitsBetween(2), 2000);
+  EXPECT_LE(rig.UnitsBetween(2), 2002);
+  // The ring frame's picture stays for one frame time before the switch to text mode.
+  EXPECT_GE(static_cast<double>(ended - rig.shown[5].clock) / 256, 649);
+  EXPECT_LE(static_cast<double>(ended - rig.shown[5].clock) / 256, 652);
+}
+
+struct SpeedCase {
+  uint16_t speed;
+  int16_t delay;
+  double min_units;  // between two pictures
+  double max_units;
+  friend void PrintTo(const SpeedCase& c, std::ostream* os) { *os << "speed " << c.speed; }
+};
+
+class SpeedTest : public ::testing::TestWithParam<SpeedCase> {};
+
+TEST_P(SpeedTest, DelayIsThe16BitProductAndTheWaitFollowsIt) {
+  PlaybackRig rig;
+  int16_t delay = 0;
+  PlayWith<playback::FliPlayer>(rig, rig.Write(CountingAnimation(2, GetParam().speed)), &delay);
+  EXPECT_EQ(delay, GetParam().delay);
+  ASSERT_EQ(rig.shown.size(), 3u);
+  EXPECT_GE(rig.UnitsBetween(1), GetParam().min_units);
+  EXPECT_LE(rig.UnitsBetween(1), GetParam().max_units);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, SpeedTest,
+                         ::testing::Values(SpeedCase{0, 0, 0.4, 2}, SpeedCase{504, 32760, 32760, 32762},
+                                           SpeedCase{505, -32711, 0, 1.1},
+                                           SpeedCase{1009, 49, 49, 51}));
+
+TEST(FliPlayerTest, AnEmptyRecordInTheLoopIsNotDecodedButItsFrameTimeIsWaited) {
+  PlaybackRig rig;
+  fw::Animation animation = CountingAnimation(3, 5);
+  animation.frames[1] = fw::FrameOf({});  // frame 2: a 16-byte record
+  animation.frames[1].chunk_count = 1;    // a count that decoding would trip over
+  PlayWith<playback::FliPlayer>(rig, rig.Write(animation));
+  EXPECT_EQ(rig.Pixel0s(), (Pixels{1, 1, 3, 1}));
+  EXPECT_GE(rig.UnitsBetween(1), 325);
+}
+
+TEST(FliLoopPlayerTest, PlaysFrames2ToTheRingAgainUntilAKeyWaitsAndLeavesTheKey) {
+  PlaybackRig rig;
+  const std::string file = rig.Write(CountingAnimation(3, 4));
+  playback::FliLoopPlayer player;
+  ASSERT_TRUE(player.Init());
+  auto record = rig.Recorder();
+  player.frame_observer = [&](uint32_t n) {
+    record(n);
+    if (n == 6) rig.pc.machine().PushKey(kSpace);  // pressed while record 6 is on the screen
+  };
+  player.Play(file);
+  const uint64_t ended = rig.pc.clock().Now();
+  player.Done();
+
+  EXPECT_EQ(rig.Pixel0s(), (Pixels{1, 2, 3, 1, 2, 3}));
+  EXPECT_EQ(rig.shown.back().record, 6u);
+  EXPECT_GE(static_cast<double>(ended - rig.shown.back().clock) / 256, 259);  // its frame time
+  EXPECT_EQ(rig.pc.machine().VideoMode(), platform::kModeText80x25);
+  ASSERT_TRUE(rig.pc.machine().KeyAvailable());
+  EXPECT_EQ(rig.pc.machine().PeekKey(), kSpace);
+}
+
+TEST(FliLoopPlayerTest, AKeyWaitingAtTheStartShowsFrames1And2) {
+  PlaybackRig rig;
+  rig.pc.machine().PushKey(kSpace);
+  PlayWith<playback::FliLoopPlayer>(rig, rig.Write(CountingAnimation(3, 4)));
+  EXPECT_EQ(rig.Pixel0s(), (Pixels{1, 2}));
+  EXPECT_TRUE(rig.pc.machine().KeyAvailable());
+}
+
+TEST(FliPlayerTest, OncePlaybackLeavesTypedKeysWaiting) {
+  PlaybackRig rig;
+  rig.pc.machine().PushKey(kSpace);
+  PlayWith<playback::FliPlayer>(rig, rig.Write(CountingAnimation(3, 1)));
+  EXPECT_EQ(rig.Pixel0s(), (Pixels{1, 2, 3, 1}));
+  EXPECT_TRUE(rig.pc.machine().KeyAvailable());
+}
+
+// Files that cannot be played are passed over with the screen as it was.
+TEST(FliPlayerTest, MissingReadOnlyOrWrongMagicFilesAreQuiet) {
+  PlaybackRig rig;
+  fw::Animation wrong_magic = CountingAnimation(2, 1);
+  wrong_magic.header.magic = 0xAF12;
+  const std::string refused = rig.Write(wrong_magic, "refused.fli");
+  const std::string read_only = rig.Write(CountingAnimation(2, 1), "readonly.fli");
+  ASSERT_EQ(::chmod(read_only.c_str(), 0444), 0);
+
+  platform::Machine& machine = rig.pc.machine();
+  machine.SetTextCell(true, 0, 0x1F41);
+  const auto text_before = std::vector<uint8_t>(machine.ColourText(), machine.ColourText() + 4000);
+  for (const std::string& file : {rig.folder.path().string() + "/missing.fli", read_only, refused}) {
+    PlayWith<playback::FliPlayer>(rig, file);
+    PlayWith<playback::FliLoopPlayer>(rig, file);
+    EXPECT_TRUE(rig.shown.empty()) << file;
+    EXPECT_EQ(machine.VideoMode(), platform::kModeText80x25);
+    EXPECT_EQ(machine.timer_mode(), 3) << "the timer is untouched";
+    EXPECT_EQ(machine.dac_writes(), 0u);
+    EXPECT_TRUE(std::equal(text_before.begin(), text_before.end(), machine.ColourText()));
+    EXPECT_EQ(dos::IOResult(), 0);
+  }
+}
+
+// A read that comes short ends the program with error 100, in whatever mode the display is.
+struct CutShortCase {
+  const char* name;
+  size_t keep_bytes;        // of the counting animation's file; 0: all but the last 3
+  uint8_t mode_at_the_end;
+  size_t pictures_shown;
+  friend void PrintTo(const CutShortCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CutShortTest : public ::testing::TestWithParam<CutShortCase> {};
+
+TEST_P(CutShortTest, EndsWithRunTimeError100) {
+  PlaybackRig rig;
+  fw::Bytes bytes = fw::EncodeFile(CountingAnimation(3, 1));
+  bytes.resize(GetParam().keep_bytes != 0 ? GetParam().keep_bytes : bytes.size() - 3);
+  const std::string file = rig.Write(bytes);
+  const auto outcome = rig.pc.Run([&] { PlayWith<playback::FliPlayer>(rig, file); });
+  EXPECT_EQ(outcome.exit_code, 100);
+  EXPECT_TRUE(outcome.run_time_error);
+  EXPECT_NE(outcome.error_output.find("Runtime error 100 at "), std::string::npos);
+  EXPECT_EQ(rig.pc.machine().VideoMode(), GetParam().mode_at_the_end);
+  EXPECT_EQ(rig.shown.size(), GetParam().pictures_shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CutShortTest,
+    ::testing::Values(CutShortCase{"ShorterThanItsHeader", 127, platform::kModeText80x25, 0},
+                      CutShortCase{"FrameHeaderCutOff", 128 + 8, platform::kModeGraphics320x200, 0},
+                      CutShortCase{"RingFrameCutOff", 0, platform::kModeGraphics320x200, 3}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+TEST(FliPlayerTest, FewerRecordsThanTheFrameCountEndWithError100AfterTheLast) {
+  PlaybackRig rig;
+  fw::Animation animation = CountingAnimation(3, 1);
+  animation.frames.pop_back();  // no ring frame
+  animation.header.frame_count = 3;
+  const auto outcome = rig.pc.Run([&] { PlayWith<playback::FliPlayer>(rig, rig.Write(animation)); });
+  EXPECT_EQ(outcome.exit_code, 100);
+  EXPECT_EQ(rig.Pixel0s(), (Pixels{1, 2, 3}));
+}
+
+// Records whose data the buffer cannot hold (or whose Size is below 16) end the playback there,
+// as if the ring frame had been reached; records that fit are played.
+struct RecordSizeCase {
+  const char* name;
+  uint32_t stated_size;     // of frame 2's record; its bytes are 16 + data_bytes
+  uint32_t data_bytes;
+  bool played_through;
+  friend void PrintTo(const RecordSizeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RecordSizeTest : public ::testing::TestWithParam<RecordSizeCase> {};
+
+TEST_P(RecordSizeTest, FitsTheBufferOrEndsThePlayback) {
+  PlaybackRig rig;
+  fw::Animation animation = CountingAnimation(3, 1);
+  fw::Frame& frame2 = animation.frames[1];
+  const size_t chunk_bytes = fw::EncodeFrame(frame2).size() - 16;
+  frame2.trailing.resize(GetParam().data_bytes - chunk_bytes, 0);
+  frame2.stated_size = GetParam().stated_size;
+  const auto outcome =
+      rig.pc.Run([&] { PlayWith<playback::FliPlayer>(rig, rig.Write(animation)); });
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(rig.pc.machine().VideoMode(), platform::kModeText80x25);
+  EXPECT_EQ(rig.Pixel0s(), GetParam().played_through ? (Pixels{1, 2, 3, 1}) : (Pixels{1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, RecordSizeTest,
+    ::testing::Values(RecordSizeCase{"DataFillsTheBuffer", 16 + 65528, 65528, true},
+                      RecordSizeCase{"DataOneByteOverTheBuffer", 16 + 65529, 65529, false},
+                      RecordSizeCase{"DataOver64KiB", 16 + 65536 + 20, 65556, false},
+                      RecordSizeCase{"SizeBelow16", 15, 100, false},
+                      RecordSizeCase{"SizeZero", 0, 100, false}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+TEST(FliPlayerTest, FrameCount65535EndsAfterItsRingFrame) {
+  PlaybackRig rig(8);
+  fw::Animation animation;
+  animation.header.speed = 0;
+  animation.frames.assign(65536, fw::FrameOf({}));
+  animation.frames.push_back(fw::FrameOf({}));  // one more record that must not be read
+  animation.header.frame_count = 65535;
+  const std::string file = rig.Write(animation);
+  size_t records = 0;
+  const auto outcome = rig.pc.Run([&] {
+    playback::FliPlayer player;
+    ASSERT_TRUE(player.Init());
+    player.frame_observer = [&](uint32_t) { ++records; };
+    player.Play(file);
+    player.Done();
+  });
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(records, 65536u);
+}
+
+}  // namespace
+}  // namespace playback_test
