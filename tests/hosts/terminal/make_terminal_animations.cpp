@@ -1,0 +1,64 @@
+// Writes the animations the tmux tests play into the folder named on the command line:
+// OXTA.DAT (a short intro), MOVIE.FLI (a bar crossing a gradient at 70 frames a second, with a
+// palette that turns) and CUT.FLI (MOVIE.FLI cut off inside its fifth frame).
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <vector>
+
+#include "tools/fli_writer/fli_writer.h"
+
+namespace {
+
+using fli_writer::Palette;
+using fli_writer::Picture;
+
+fli_writer::Animation MakeMovie(int frames, uint16_t speed) {
+  std::vector<Picture> pictures;
+  std::vector<Palette> palettes;
+  for (int f = 0; f < frames; ++f) {
+    Picture picture(fli_writer::kPixels);
+    for (int y = 0; y < fli_writer::kHeight; ++y) {
+      for (int x = 0; x < fli_writer::kWidth; ++x) {
+        const bool bar = x >= f * 8 % 320 && x < f * 8 % 320 + 24 && y >= 60 && y < 140;
+        picture[static_cast<size_t>(y * 320 + x)] = bar ? 255 : static_cast<uint8_t>((x + y) % 200);
+      }
+    }
+    Palette palette{};
+    for (int i = 0; i < 256; ++i) {
+      palette[static_cast<size_t>(i)] = {static_cast<uint8_t>(i * 63 / 255),
+                                         static_cast<uint8_t>((i + f) % 64), 20};
+    }
+    palette[255] = {63, 63, 63};
+    pictures.push_back(std::move(picture));
+    palettes.push_back(palette);
+  }
+  return fli_writer::EncodeAnimation(pictures, palettes, speed);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: make_terminal_animations OUTDIR\n";
+    return 1;
+  }
+  try {
+    const std::filesystem::path out = argv[1];
+    std::filesystem::create_directories(out);
+    fli_writer::WriteFile(out / "OXTA.DAT", fli_writer::EncodeFile(MakeMovie(8, 2)));
+    const fli_writer::Bytes movie = fli_writer::EncodeFile(MakeMovie(40, 1));
+    fli_writer::WriteFile(out / "MOVIE.FLI", movie);
+    // Cut inside frame 5: the header and four frames are whole.
+    size_t at = 128;
+    for (int frame = 0; frame < 4; ++frame) {
+      at += movie[at] | movie[at + 1] << 8 | movie[at + 2] << 16 | static_cast<size_t>(movie[at + 3]) << 24;
+    }
+    fli_writer::WriteFile(out / "CUT.FLI", fli_writer::Bytes(movie.begin(), movie.begin() + static_cast<long>(at + 40)));
+  } catch (const std::exception& error) {
+    std::cerr << "make_terminal_animations: " << error.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
