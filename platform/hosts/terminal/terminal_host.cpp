@@ -24,6 +24,9 @@ constexpr auto kKeyReadInterval = 1ms;
 // A key wait blocks on the terminal for at most this long at a time.
 constexpr auto kKeyWaitBlock = 10ms;
 
+// Keys taken from the terminal that the BIOS buffer has no room for yet.
+constexpr size_t kTypeAheadLimit = 256;
+
 constexpr size_t kTextBytes = static_cast<size_t>(kTextColumns * kTextRows * 2);
 
 // Blank screen in the text colours of the DOS screen's surroundings (the terminal's own), or, for
@@ -131,12 +134,15 @@ void TerminalHost::ReadKeys(Machine& machine, SteadyClock::time_point now) {
   decoder_.Expire(now, keys_);
   for (const KeyInput& input : keys_) {
     if (input.kind == KeyInput::Kind::Break) {
-      machine.SignalBreak();
-    } else {
-      machine.PushKey(input.key);  // a full buffer drops the key, as the BIOS does
+      machine.SignalBreak();  // at once, as the PC's break interrupt, ahead of typed keys
+    } else if (typed_ahead_.size() < kTypeAheadLimit) {
+      typed_ahead_.push_back(input.key);
     }
   }
   keys_.clear();
+  // A terminal hands over a burst of keys at once (a paste, a quick typist over a slow link):
+  // they go into the BIOS buffer as it has room, rather than past its 15 keys into nothing.
+  while (!typed_ahead_.empty() && machine.PushKey(typed_ahead_.front())) typed_ahead_.pop_front();
 }
 
 void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {

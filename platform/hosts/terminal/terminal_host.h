@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +81,7 @@ class TerminalHost final : public Host {
   bool keys_ready_ = false;  // Idle saw input waiting
   bool holding_back_ = false;
   std::vector<KeyInput> keys_;
+  std::deque<KeyPress> typed_ahead_;
   Statistics statistics_;
 };
 

@@ -1,9 +1,9 @@
 // A small program on the terminal host for the tmux tests: text in colours, line input, key
 // echo, a few frames of mode 13h, and each way of ending.
 //
-// It asks for a word first: "error" ends with a run-time error during the picture, "loop" keeps
-// the picture going until a signal ends the program, anything else plays a second of frames,
-// echoes keys until Esc and says goodbye.
+// It asks for a word first, then for a key: "error" ends with a run-time error during the
+// picture, "loop" keeps the picture going until a signal ends the program, anything else plays a
+// second of frames, echoes keys until Esc and says goodbye.
 #include <iostream>
 #include <memory>
 #include <string>
@@ -58,7 +58,8 @@ void CheckFlow() {
   console::Write("Word: ");
   const std::string word = console::ReadLine(20);
   console::WriteLine("You typed: " + word);
-  console::WriteLine("Press keys, Esc to go on");
+  console::WriteLine("Press a key for the picture");
+  console::ReadKey();
   ShowFrames(70, word == "loop");
   if (word == "error") platform::RunError(100);
   Pc().SetVideoMode(platform::kModeText80x25);

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The terminal host in tmux, on a program of its own: glyphs and colours, typed text, every key
+# encoding, the picture, resizing, and each way out leaving the terminal as it was found.
+# Usage: terminal_host_check_test.sh CHECK_PROGRAM
+source "$(dirname "$0")/tmux_harness.sh"
+check="$1"
+
+# --- Keys, text and a normal end --------------------------------------------------------------
+start_pane 100 40
+run "$check"
+wait_for "Word:"
+expect_screen "Glyphs: ☺☻♥░▒▓█╔═╗ ¢ß"
+if ! grep -q $'\e\\[[0-9;]*44m.*Terminal check' <<<"$(tm capture-pane -p -e)"; then
+  fail "the title is not on blue"
+fi
+type_text "hellp"
+keys BSpace
+type_text "o"
+keys Enter
+wait_for "You typed: hello"
+keys Space
+# The picture: half blocks in colour.
+sleep 0.3
+if ! grep -q $'\e\\[[0-9;]*48;5;' <<<"$(tm capture-pane -p -e)"; then fail "no picture colours"; fi
+wait_for "Keys:"
+keys Up Down Left Right Home End PPage NPage IC DC F1 F5 F10 BSpace Tab Enter
+type_text "aZ é"
+wait_for "key 82 00"
+expect_screen "key 00 48 key 00 50 key 00 4B key 00 4D key 00 47 key 00 4F key 00 49 key 00 51"
+expect_screen "key 00 52 key 00 53 key 00 3B key 00 3F key 00 44 key 08 0E key 09 0F key 0D 1C"
+expect_screen "key 61 1E key 5A 2C key 20 39 key 82 00"
+# Raw escape sequences in the other common forms, as another terminal would send them.
+keys -H 1b 4f 41 1b 5b 31 7e 1b 5b 34 7e 1b 5b 31 3b 35 43 1b 4f 50 1b 5b 31 31 7e 7f
+wait_for "key 00 48 key 00 47 key 00 4F key 00 4D key 00 3B key 00 3B key 08 0E"
+# Shrunk below the text screen and grown again: the whole screen comes back.
+tm resize-window -x 60 -y 20
+sleep 0.3
+tm resize-window -x 100 -y 40
+wait_for "key 00 4F key 00 49 key 00 51"
+keys Escape
+expect_exit 0
+# What the program left on its text screen stays on the main screen.
+expect_screen "Goodbye ☺"
+
+# --- A run-time error during the picture ------------------------------------------------------
+start_pane 100 40
+run "$check"
+wait_for "Word:"
+type_text "error"
+keys Enter Space
+expect_exit 100
+if ! grep -qE '^Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\.$' <<<"$(screen)"; then
+  fail "no run-time error line"
+  screen >&2
+fi
+
+# --- Ctrl-C is Ctrl-Break ---------------------------------------------------------------------
+start_pane 100 40
+run "$check"
+wait_for "Word:"
+keys Enter Space
+wait_for "Keys:"
+keys a C-c
+expect_exit 255
+expect_screen "^C"
+
+# --- Signals, during the picture --------------------------------------------------------------
+for signal in TERM HUP INT QUIT; do
+  start_pane 100 40
+  run "$check"
+  wait_for "Word:"
+  type_text "loop"
+  keys Enter Space
+  sleep 0.5
+  pid="$(pgrep -n -f "^$check\$" || true)"
+  if [[ -z "$pid" ]]; then
+    fail "SIG$signal: the program is not running"
+    continue
+  fi
+  kill -s "$signal" "$pid"
+  # The shell gives 128 + the signal's number for a program the signal ended.
+  expect_exit "$((128 + $(kill -l "$signal")))"
+done
+
+# --- Too small a terminal ---------------------------------------------------------------------
+start_pane 70 20
+run "$check"
+expect_exit 1
+expect_screen "needs a terminal of at least 80 x 25 characters; this one has 70 x 20."
+
+finish

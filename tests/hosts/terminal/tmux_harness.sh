@@ -1,0 +1,92 @@
+# shellcheck shell=bash
+# What the tmux tests share: a tmux server of their own, a pane of a fixed size running a plain
+# shell in a temporary folder, bounded waits for screen content, and cleaning up on every way out.
+set -euo pipefail
+
+TMUX_SOCKET="pelvano-test-$$-${RANDOM}"
+WORK="$(mktemp -d)"
+PANE_SHELL="bash --norc --noprofile"
+FAILURES=0
+
+cleanup() {
+  tmux -L "$TMUX_SOCKET" kill-server >/dev/null 2>&1 || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+tm() { tmux -u -L "$TMUX_SOCKET" -f "$WORK/tmux.conf" "$@"; }
+
+# start_pane COLUMNS ROWS [TERM]: a new server with one pane of that size, in $WORK.
+start_pane() {
+  tmux -L "$TMUX_SOCKET" kill-server >/dev/null 2>&1 || true
+  printf 'set -g default-terminal "%s"\nset -g history-limit 2000\nset -g status off\n' \
+    "${3:-tmux-256color}" >"$WORK/tmux.conf"
+  tm new-session -d -x "$1" -y "$2" -c "$WORK" \
+    "env LANG=C.UTF-8 PS1='$ ' ${EXTRA_ENV:-} $PANE_SHELL"
+  wait_for '$' 10
+}
+
+screen() { tm capture-pane -p -J; }
+# The pane's rows run together: text the program wrapped at column 80 reads as one line.
+screen_and_rows_joined() {
+  screen
+  screen | tr -d '\n'
+  echo
+}
+
+# wait_for TEXT [SECONDS]: until the pane shows TEXT; fails with the pane's contents.
+wait_for() {
+  local text="$1" limit="${2:-10}" tries
+  tries=$((limit * 20))
+  while ((tries-- > 0)); do
+    if grep -qF -- "$text" <<<"$(screen_and_rows_joined)"; then return 0; fi
+    sleep 0.05
+  done
+  echo "timed out waiting for: $text" >&2
+  echo "---- pane ----" >&2
+  screen >&2
+  echo "--------------" >&2
+  return 1
+}
+
+# run COMMAND: runs it from the pane's shell, with the terminal modes saved before and after and
+# the exit code shown as "EXIT=n". A non-interactive shell runs it, so that a program ended by
+# SIGINT does not end the line with it. COMMAND holds no single quotes.
+run() {
+  tm send-keys -l "bash -c 'stty -a >$WORK/stty.before; $1; echo EXIT=\$?; stty -a >$WORK/stty.after'"
+  tm send-keys Enter
+}
+
+keys() { tm send-keys "$@"; }
+type_text() { tm send-keys -l "$1"; }
+
+# After "EXIT=": the exit code, the terminal's modes as they were, the main screen back.
+expect_exit() {
+  wait_for "EXIT=$1" 20
+  sleep 0.1
+  if ! diff -u "$WORK/stty.before" "$WORK/stty.after" >&2; then
+    fail "terminal modes changed"
+  fi
+  if [[ "$(tm display -p '#{alternate_on}')" != 0 ]]; then fail "still on the alternate screen"; fi
+  if [[ "$(tm display -p '#{cursor_flag}')" != 1 ]]; then fail "cursor left hidden"; fi
+}
+
+expect_screen() {
+  if ! grep -qF -- "$1" <<<"$(screen_and_rows_joined)"; then
+    fail "the pane does not show: $1"
+    screen >&2
+  fi
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  FAILURES=$((FAILURES + 1))
+}
+
+finish() {
+  if ((FAILURES > 0)); then
+    echo "$FAILURES failure(s)" >&2
+    exit 1
+  fi
+  echo "passed"
+}
