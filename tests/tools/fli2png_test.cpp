@@ -1,0 +1,128 @@
+// fli2png as a program: one PNG per frame record with the DAC's colours as the VGA shows them,
+// and how it ends on files it cannot show whole.
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/tools/tool_runs.h"
+#include "tools/fli_writer/fli_writer.h"
+
+namespace tools_test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace fw = fli_writer;
+
+// Frame 1: the top half colour 1, the bottom half colour 2, pixel 0 colour 3, with colours whose
+// components run from 0 to above 63. Frame 2: row 10 becomes colour 3 and entry 1 changes. Frame 3:
+// a record without data. Then the ring frame.
+struct Fixture {
+  std::vector<fw::Picture> pictures;
+  fw::Animation animation;
+};
+
+Fixture ThreeFrames() {
+  fw::Picture first(fw::kPixels, 1);
+  std::fill(first.begin() + fw::kPixels / 2, first.end(), 2);
+  first[0] = 3;
+  fw::Picture second = first;
+  std::fill(second.begin() + 10 * 320, second.begin() + 11 * 320, 3);
+
+  fw::Palette before{};
+  before[1] = {0, 1, 62};
+  before[2] = {63, 69, 127};  // the VGA shows the low 6 bits: 63, 5, 63
+  before[3] = {255, 32, 31};
+  fw::Palette after = before;
+  after[1] = {10, 20, 30};
+
+  Fixture fixture;
+  fixture.pictures = {first, second, second, first};
+  fixture.animation.header.speed = 3;
+  fixture.animation.frames = {fw::EncodeFirstFrame(first, before),
+                              fw::EncodeChange(first, before, second, after), fw::Frame{},
+                              fw::EncodeChange(second, after, first, before)};
+  return fixture;
+}
+
+class Fli2Png : public ::testing::Test {
+ protected:
+  fs::path WriteAnimation(const fw::Bytes& bytes) {
+    const fs::path path = folder_.path() / "anim.fli";
+    fw::WriteFile(path, bytes);
+    return path;
+  }
+  CommandResult Run(const fs::path& file, const std::string& out_dir) {
+    return RunCommand({FLI2PNG_PATH, file.string(), out_dir});
+  }
+  fs::path OutDir() const { return folder_.path() / "out"; }
+
+  TempFolder folder_;
+};
+
+TEST_F(Fli2Png, WritesEveryRecordsPictureWithTheColoursTheVgaShows) {
+  const Fixture fixture = ThreeFrames();
+  const CommandResult run = Run(WriteAnimation(fw::EncodeFile(fixture.animation)), OutDir().string());
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_EQ(run.standard_error, "");
+
+  const std::vector<fs::path> pngs = NumberedPngs(OutDir());
+  ASSERT_EQ(pngs.size(), 4u);  // frames 1 to 3 and the ring frame
+  for (size_t k = 0; k < pngs.size(); ++k) {
+    SCOPED_TRACE(pngs[k].filename());
+    const IndexedPicture picture = ReadIndexedPng(pngs[k]);
+    EXPECT_TRUE(picture.pixels == fixture.pictures[k]);
+    // ((v AND 63) x 255 + 31) / 63
+    EXPECT_EQ(picture.palette[0], (Rgb{0, 0, 0}));
+    EXPECT_EQ(picture.palette[1], (k == 1 || k == 2 ? Rgb{40, 81, 121} : Rgb{0, 4, 251}));
+    EXPECT_EQ(picture.palette[2], (Rgb{255, 20, 255}));
+    EXPECT_EQ(picture.palette[3], (Rgb{255, 130, 125}));
+  }
+}
+
+TEST_F(Fli2Png, DashWritesNothing) {
+  const fs::path file = WriteAnimation(fw::EncodeFile(ThreeFrames().animation));
+  const fs::path before = fs::current_path();
+  fs::current_path(folder_.path());
+  const CommandResult run = Run(file, "-");
+  fs::current_path(before);
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(Fli2Png, AFileItCannotShowAtAllGivesAMessageAndNoPicture) {
+  fw::Animation wrong_magic = ThreeFrames().animation;
+  wrong_magic.header.magic = 0xAF12;
+  const fs::path refused = WriteAnimation(fw::EncodeFile(wrong_magic));
+  for (const fs::path& file : {folder_.path() / "missing.fli", refused, folder_.path()}) {
+    SCOPED_TRACE(file);
+    const CommandResult run = Run(file, OutDir().string());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.standard_error.find(file.string()), std::string::npos) << run.standard_error;
+    EXPECT_TRUE(NumberedPngs(OutDir()).empty());
+  }
+}
+
+TEST_F(Fli2Png, AFileCutShortGivesThePicturesSoFarAndTheRunTimeError) {
+  fw::Bytes bytes = fw::EncodeFile(ThreeFrames().animation);
+  bytes.resize(bytes.size() - 5);  // into the ring frame's data
+  const CommandResult run = Run(WriteAnimation(bytes), OutDir().string());
+  EXPECT_EQ(run.exit_code, 100);
+  EXPECT_TRUE(std::regex_match(run.standard_error,
+                               std::regex("Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
+      << run.standard_error;
+  EXPECT_EQ(NumberedPngs(OutDir()).size(), 3u);
+}
+
+TEST_F(Fli2Png, PlaysAReadOnlyFile) {
+  const fs::path file = WriteAnimation(fw::EncodeFile(ThreeFrames().animation));
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const CommandResult run = Run(file, OutDir().string());
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_EQ(NumberedPngs(OutDir()).size(), 4u);
+}
+
+}  // namespace
+}  // namespace tools_test
