@@ -3,22 +3,28 @@
 # shell in a temporary folder, bounded waits for screen content, and cleaning up on every way out.
 set -euo pipefail
 
-TMUX_SOCKET="pelvano-test-$$-${RANDOM}"
+SOCKET_PREFIX="pelvano-test-$$-${RANDOM}"
+SOCKETS=()
+TMUX_SOCKET=""
 WORK="$(mktemp -d)"
 PANE_SHELL="bash --norc --noprofile"
 FAILURES=0
 
 cleanup() {
-  tmux -L "$TMUX_SOCKET" kill-server >/dev/null 2>&1 || true
+  local socket
+  for socket in "${SOCKETS[@]}"; do tmux -L "$socket" kill-server >/dev/null 2>&1 || true; done
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 
 tm() { tmux -u -L "$TMUX_SOCKET" -f "$WORK/tmux.conf" "$@"; }
 
-# start_pane COLUMNS ROWS [TERM]: a new server with one pane of that size, in $WORK.
+# start_pane COLUMNS ROWS [TERM]: a new server with one pane of that size, in $WORK. Each
+# server has a socket of its own: one being killed may linger for a moment.
 start_pane() {
-  tmux -L "$TMUX_SOCKET" kill-server >/dev/null 2>&1 || true
+  if [[ -n "$TMUX_SOCKET" ]]; then tmux -L "$TMUX_SOCKET" kill-server >/dev/null 2>&1 || true; fi
+  TMUX_SOCKET="$SOCKET_PREFIX-${#SOCKETS[@]}"
+  SOCKETS+=("$TMUX_SOCKET")
   printf 'set -g default-terminal "%s"\nset -g history-limit 2000\nset -g status off\n' \
     "${3:-tmux-256color}" >"$WORK/tmux.conf"
   tm new-session -d -x "$1" -y "$2" -c "$WORK" \
