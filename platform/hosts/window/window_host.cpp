@@ -42,6 +42,31 @@ std::string ProgramName() { return program_invocation_short_name; }
 // Text modes show the text buffer; every other mode the picture.
 bool IsTextMode(uint8_t mode) { return mode <= kModeText80x25 || mode == kModeMono80x25; }
 
+// A window manager frames the window only once it is shown; if the frame then pushes the window
+// off the screen, the next smaller multiple is taken. Without a window manager there is no frame.
+void FitFramedWindow(SDL_Window* window, const SDL_Rect& usable, int scale) {
+  constexpr auto kFrameWait = std::chrono::milliseconds(200);
+  const auto until = std::chrono::steady_clock::now() + kFrameWait;
+  int top = 0;
+  int left = 0;
+  int bottom = 0;
+  int right = 0;
+  for (;;) {
+    SDL_PumpEvents();  // the events stay queued for the program
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return;
+    if (top + left + bottom + right > 0) break;
+    SDL_Event exposed;
+    const bool shown = SDL_PeepEvents(&exposed, 1, SDL_PEEKEVENT, SDL_WINDOWEVENT,
+                                      SDL_WINDOWEVENT) == 1;
+    if (shown || std::chrono::steady_clock::now() >= until) return;  // shown unframed: no manager
+    SDL_Delay(5);
+  }
+  const int fits = WindowScaleToFit(usable.w - left - right, usable.h - top - bottom);
+  if (fits >= scale) return;
+  SDL_SetWindowSize(window, kMonitorBaseWidth * fits, kMonitorBaseHeight * fits);
+  SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
 }  // namespace
 
 std::unique_ptr<WindowHost> WindowHost::Open(std::string& error) {
@@ -58,7 +83,11 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string& error, const std::stri
   // processor time than the picture itself.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;  // a display that cannot be reached
-  if (IsNoDisplayDriver(SDL_GetCurrentVideoDriver())) {
+  // Unless asked for another driver, an unreachable display must not end up on the console's
+  // own framebuffer (kmsdrm): that is the terminal's place.
+  const std::string_view driver = SDL_GetCurrentVideoDriver();
+  const bool desktop = driver == "x11" || driver == "wayland";
+  if (IsNoDisplayDriver(SDL_GetCurrentVideoDriver()) || (!desktop && !IsSet("SDL_VIDEODRIVER"))) {
     SDL_Quit();
     return nullptr;
   }
@@ -93,6 +122,7 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string& error, const std::stri
     return nullptr;
   }
   SDL_SetWindowMinimumSize(window, kPictureWidth, kPictureHeight);
+  FitFramedWindow(window, usable, scale);
   SDL_StartTextInput();
   return std::unique_ptr<WindowHost>(new WindowHost(std::move(*font), window));
 }

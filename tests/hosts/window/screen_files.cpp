@@ -45,6 +45,49 @@ std::optional<TextDump> ReadTextDump(const std::string& path) {
   };
 }
 
+namespace {
+
+// The next number of a PPM header; comments run from '#' to the end of their line.
+int HeaderNumber(std::istream& in) {
+  for (;;) {
+    const int c = in.peek();
+    if (c == '#') {
+      std::string comment;
+      std::getline(in, comment);
+    } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      in.get();
+    } else {
+      break;
+    }
+  }
+  int value = -1;
+  in >> value;
+  return value;
+}
+
+std::optional<platform::RgbImage> ReadPpm(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char magic[2] = {};
+  in.read(magic, 2);
+  const int width = HeaderNumber(in);
+  const int height = HeaderNumber(in);
+  const int maximum = HeaderNumber(in);
+  in.get();  // the one white-space byte before the pixels
+  if (!in || magic[0] != 'P' || magic[1] != '6' || maximum != 255 || width <= 0 || height <= 0 ||
+      width > 16384 || height > 16384) {
+    return std::nullopt;
+  }
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+  if (!in) return std::nullopt;
+  platform::RgbImage out(width, height);
+  for (size_t i = 0; i < out.pixels.size(); ++i) {
+    out.pixels[i] = static_cast<uint32_t>(rgb[3 * i]) << 16 |
+                    static_cast<uint32_t>(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+  }
+  return out;
+}
+
 std::optional<platform::RgbImage> ReadPng(const std::string& path) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -61,6 +104,15 @@ std::optional<platform::RgbImage> ReadPng(const std::string& path) {
                     static_cast<uint32_t>(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
   }
   return out;
+}
+
+}  // namespace
+
+std::optional<platform::RgbImage> ReadPicture(const std::string& path) {
+  char magic[2] = {};
+  std::ifstream(path, std::ios::binary).read(magic, 2);
+  if (magic[0] == 'P' && magic[1] == '6') return ReadPpm(path);
+  return ReadPng(path);
 }
 
 bool WritePng(const std::string& path, const platform::RgbImage& picture) {

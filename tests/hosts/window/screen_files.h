@@ -23,8 +23,9 @@ TextDump TakeTextDump(platform::Machine& machine);
 bool WriteTextDump(const std::string& path, const TextDump& dump);
 std::optional<TextDump> ReadTextDump(const std::string& path);
 
-// Any PNG, as 0x00RRGGBB pixels.
-std::optional<platform::RgbImage> ReadPng(const std::string& path);
+// Any PNG, or a binary PPM (P6, maximum 255) such as `convert ... ppm:` writes, as 0x00RRGGBB
+// pixels.
+std::optional<platform::RgbImage> ReadPicture(const std::string& path);
 bool WritePng(const std::string& path, const platform::RgbImage& image);
 
 }  // namespace window_test

@@ -4,8 +4,10 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "platform/hosts/window/psf_font.h"
 #include "platform/hosts/window/vga_picture_renderer.h"
 #include "platform/hosts/window/vga_text_renderer.h"
+#include "platform/hosts/window/window_host.h"
 
 namespace platform {
 namespace {
@@ -363,6 +366,58 @@ TEST(BiosKeys, TextBecomesCodePage437WithTheUsKeyboardsScanCodes) {
       {"\xFF" "a\xC3", SDL_SCANCODE_A, {{'a', 0x1E}}},    // malformed bytes are dropped
   };
   for (const Case& c : cases) EXPECT_EQ(TextToBios(c.text, c.typed_by), c.keys) << c.text;
+}
+
+// --- Without a display ---------------------------------------------------------------------------
+
+// Sets environment variables for one test and puts them back after it.
+class ScopedEnvironment {
+ public:
+  void Set(const char* name, const char* value) {
+    const char* old = std::getenv(name);
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) {
+        setenv(it->first.c_str(), it->second->c_str(), 1);
+      } else {
+        unsetenv(it->first.c_str());
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(WindowHostOpen, WithoutADisplayGivesNoWindowAndNoErrorSoTheTerminalServes) {
+  struct Case {
+    const char* display;
+    const char* wayland_display;
+    const char* driver;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, nullptr, nullptr},
+      {"", "", nullptr},
+      {":0", nullptr, "dummy"},
+      {":0", "wayland-0", "offscreen"},
+      {":98765", nullptr, nullptr},  // a display that cannot be reached
+  };
+  for (const Case& c : cases) {
+    ScopedEnvironment environment;
+    environment.Set("DISPLAY", c.display);
+    environment.Set("WAYLAND_DISPLAY", c.wayland_display);
+    environment.Set("SDL_VIDEODRIVER", c.driver);
+    std::string error = "stale";
+    EXPECT_EQ(WindowHost::Open(error), nullptr) << (c.display ? c.display : "(unset)");
+    EXPECT_EQ(error, "");
+  }
 }
 
 }  // namespace

@@ -1,14 +1,16 @@
-// Compares a screenshot of the window with the picture the window must show:
+// Compares a screenshot of the window with what the window must show:
 //
-//   window_shot_check text DUMP SHOT.png [EXPECTED.png]
+//   window_shot_check text DUMP SHOT [EXPECTED.png]
 //       the text screen of DUMP (screen_files.h), drawn with the window's font; either blink
-//       phase and the cursor on or off are accepted
-//   window_shot_check picture PICTURE.png SHOT.png [EXPECTED.png]
-//       a 320 x 200 picture (such as a PNG from fli2png)
+//       phase, and the cursor on or off, are accepted
+//   window_shot_check picture PICTURE.png SHOT [EXPECTED.png]
+//       a 320 x 200 picture (such as a PNG that fli2png wrote)
+//   window_shot_check frames SHOT PICTURE.png...
+//       which of the pictures the screenshot shows: prints its number (1 for the first), or 0
 //
-// The screenshot is the window's whole inside; the screen must fill its 4:3 area, stretched dot
-// by dot, with black around it. Exit 0 on a pixel-exact match, 1 on a difference (described on
-// standard output), 2 when a file cannot be read. EXPECTED.png receives the closest expectation.
+// SHOT is a PNG or PPM of the window's whole inside; the screen must fill its 4:3 area, each
+// window pixel showing the dot under its centre, with black around it. Exit 0 on a pixel-exact
+// match, 1 on none (described on standard output), 2 when a file cannot be read.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -32,95 +34,125 @@ RgbImage InWindow(const RgbImage& screen, int width, int height) {
   return window;
 }
 
-size_t Differences(const RgbImage& a, const RgbImage& b, int& first_x, int& first_y) {
+struct Difference {
   size_t count = 0;
-  for (int y = 0; y < a.height; ++y) {
-    for (int x = 0; x < a.width; ++x) {
-      if (a.At(x, y) == b.At(x, y)) continue;
-      if (count++ == 0) {
-        first_x = x;
-        first_y = y;
+  int first_x = 0;
+  int first_y = 0;
+};
+
+Difference Compare(const RgbImage& expected, const RgbImage& shot) {
+  Difference difference;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      if (expected.At(x, y) == shot.At(x, y)) continue;
+      if (difference.count++ == 0) {
+        difference.first_x = x;
+        difference.first_y = y;
       }
     }
   }
-  return count;
+  return difference;
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: window_shot_check text DUMP SHOT.png [EXPECTED.png]\n"
-                       "       window_shot_check picture PICTURE.png SHOT.png [EXPECTED.png]\n");
+  std::fprintf(stderr, "usage: window_shot_check text DUMP SHOT [EXPECTED.png]\n"
+                       "       window_shot_check picture PICTURE.png SHOT [EXPECTED.png]\n"
+                       "       window_shot_check frames SHOT PICTURE.png...\n");
   return 2;
+}
+
+std::optional<RgbImage> Read(const char* path, const char* what) {
+  std::optional<RgbImage> picture = window_test::ReadPicture(path);
+  if (!picture) std::fprintf(stderr, "cannot read the %s %s\n", what, path);
+  return picture;
+}
+
+// The text screen in every look it may have at the moment of the screenshot.
+std::optional<std::vector<RgbImage>> TextLooks(const char* dump_path) {
+  const std::optional<window_test::TextDump> dump = window_test::ReadTextDump(dump_path);
+  if (!dump) {
+    std::fprintf(stderr, "cannot read the text screen %s\n", dump_path);
+    return std::nullopt;
+  }
+  std::string error;
+  const std::optional<platform::Cp437Font> font =
+      platform::LoadPsf1Font(platform::kDefaultTextFontPath, error);
+  if (!font) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return std::nullopt;
+  }
+  std::vector<RgbImage> looks;
+  for (const bool blink_on : {true, false}) {
+    for (const bool cursor_shown : {true, false}) {
+      if (cursor_shown && !dump->cursor_visible) continue;
+      RgbImage screen;
+      platform::RenderTextScreen(platform::TextScreenState{.cells = dump->cells,
+                                                           .cursor_column = dump->cursor_column,
+                                                           .cursor_row = dump->cursor_row,
+                                                           .cursor_shown = cursor_shown,
+                                                           .blink_on = blink_on},
+                                 *font, screen);
+      looks.push_back(std::move(screen));
+    }
+  }
+  return looks;
+}
+
+int Frames(int argc, char** argv) {
+  const std::optional<RgbImage> shot = Read(argv[2], "screenshot");
+  if (!shot) return 2;
+  for (int i = 3; i < argc; ++i) {
+    const std::optional<RgbImage> picture = Read(argv[i], "picture");
+    if (!picture) return 2;
+    if (Compare(InWindow(*picture, shot->width, shot->height), *shot).count == 0) {
+      std::printf("%d\n", i - 2);
+      return 0;
+    }
+  }
+  std::printf("0\n");
+  return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4 || argc > 5) return Usage();
+  if (argc < 4) return Usage();
   const std::string_view kind = argv[1];
-  const std::optional<RgbImage> shot = window_test::ReadPng(argv[3]);
-  if (!shot) {
-    std::fprintf(stderr, "cannot read the screenshot %s\n", argv[3]);
-    return 2;
-  }
+  if (kind == "frames") return Frames(argc, argv);
+  if (argc > 5) return Usage();
 
-  std::vector<RgbImage> screens;  // every acceptable look of the screen
+  std::vector<RgbImage> looks;
   if (kind == "text") {
-    const std::optional<window_test::TextDump> dump = window_test::ReadTextDump(argv[2]);
-    std::string error;
-    const std::optional<platform::Cp437Font> font =
-        platform::LoadPsf1Font(platform::kDefaultTextFontPath, error);
-    if (!dump || !font) {
-      std::fprintf(stderr, "cannot read %s: %s\n", dump ? "the font" : argv[2], error.c_str());
-      return 2;
-    }
-    for (const bool blink_on : {true, false}) {
-      for (const bool cursor_shown : {true, false}) {
-        if (cursor_shown && !dump->cursor_visible) continue;
-        RgbImage screen;
-        platform::RenderTextScreen(
-            platform::TextScreenState{.cells = dump->cells,
-                                      .cursor_column = dump->cursor_column,
-                                      .cursor_row = dump->cursor_row,
-                                      .cursor_shown = cursor_shown,
-                                      .blink_on = blink_on},
-            *font, screen);
-        screens.push_back(std::move(screen));
-      }
-    }
+    std::optional<std::vector<RgbImage>> text = TextLooks(argv[2]);
+    if (!text) return 2;
+    looks = std::move(*text);
   } else if (kind == "picture") {
-    std::optional<RgbImage> picture = window_test::ReadPng(argv[2]);
-    if (!picture) {
-      std::fprintf(stderr, "cannot read the picture %s\n", argv[2]);
-      return 2;
-    }
-    screens.push_back(std::move(*picture));
+    std::optional<RgbImage> picture = Read(argv[2], "picture");
+    if (!picture) return 2;
+    looks.push_back(std::move(*picture));
   } else {
     return Usage();
   }
+  const std::optional<RgbImage> shot = Read(argv[3], "screenshot");
+  if (!shot) return 2;
 
-  size_t best = SIZE_MAX;
+  Difference best{.count = SIZE_MAX};
   RgbImage closest;
-  int first_x = 0;
-  int first_y = 0;
-  for (const RgbImage& screen : screens) {
-    RgbImage expected = InWindow(screen, shot->width, shot->height);
-    int x = 0;
-    int y = 0;
-    const size_t count = Differences(expected, *shot, x, y);
-    if (count < best) {
-      best = count;
-      first_x = x;
-      first_y = y;
+  for (const RgbImage& look : looks) {
+    RgbImage expected = InWindow(look, shot->width, shot->height);
+    const Difference difference = Compare(expected, *shot);
+    if (difference.count < best.count) {
+      best = difference;
       closest = std::move(expected);
     }
   }
   if (argc == 5) window_test::WritePng(argv[4], closest);
-  if (best == 0) {
+  if (best.count == 0) {
     std::printf("match (%dx%d)\n", shot->width, shot->height);
     return 0;
   }
-  std::printf("%zu of %dx%d pixels differ; first at (%d, %d): %06X expected, %06X shown\n", best,
-              shot->width, shot->height, first_x, first_y, closest.At(first_x, first_y),
-              shot->At(first_x, first_y));
+  std::printf("%zu of %dx%d pixels differ; first at (%d, %d): %06X expected, %06X shown\n",
+              best.count, shot->width, shot->height, best.first_x, best.first_y,
+              closest.At(best.first_x, best.first_y), shot->At(best.first_x, best.first_y));
   return 1;
 }
