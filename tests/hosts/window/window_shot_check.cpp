@@ -6,7 +6,7 @@
 //   window_shot_check picture PICTURE.png SHOT [EXPECTED.png]
 //       a 320 x 200 picture (such as a PNG that fli2png wrote)
 //   window_shot_check frames SHOT PICTURE.png...
-//       which of the pictures the screenshot shows: prints its number (1 for the first), or 0
+//       which of the pictures the screenshot shows: prints their numbers (1 for the first), or 0
 //
 // SHOT is a PNG or PPM of the window's whole inside; the screen must fill its 4:3 area, each
 // window pixel showing the dot under its centre, with black around it. Exit 0 on a pixel-exact
@@ -98,19 +98,38 @@ std::optional<std::vector<RgbImage>> TextLooks(const char* dump_path) {
   return looks;
 }
 
+// Whether `shot` shows `screen` in its 4:3 area, each pixel the dot under its centre, stopping at
+// the first pixel that differs (most pictures of an animation differ from a screenshot at once).
+bool Shows(const RgbImage& screen, const RgbImage& shot) {
+  const platform::AreaRect area = platform::MonitorArea(shot.width, shot.height);
+  for (int y = 0; y < shot.height; ++y) {
+    const bool inside_rows = y >= area.y && y < area.y + area.height;
+    for (int x = 0; x < shot.width; ++x) {
+      uint32_t expected = 0;
+      if (inside_rows && x >= area.x && x < area.x + area.width) {
+        const int source_x = static_cast<int>(
+            (static_cast<int64_t>(2 * (x - area.x) + 1) * screen.width) / (2 * area.width));
+        const int source_y = static_cast<int>(
+            (static_cast<int64_t>(2 * (y - area.y) + 1) * screen.height) / (2 * area.height));
+        expected = screen.At(source_x, source_y);
+      }
+      if (shot.At(x, y) != expected) return false;
+    }
+  }
+  return true;
+}
+
 int Frames(int argc, char** argv) {
   const std::optional<RgbImage> shot = Read(argv[2], "screenshot");
   if (!shot) return 2;
+  std::string matches;
   for (int i = 3; i < argc; ++i) {
     const std::optional<RgbImage> picture = Read(argv[i], "picture");
     if (!picture) return 2;
-    if (Compare(InWindow(*picture, shot->width, shot->height), *shot).count == 0) {
-      std::printf("%d\n", i - 2);
-      return 0;
-    }
+    if (Shows(*picture, *shot)) matches += (matches.empty() ? "" : " ") + std::to_string(i - 2);
   }
-  std::printf("0\n");
-  return 1;
+  std::printf("%s\n", matches.empty() ? "0" : matches.c_str());
+  return matches.empty() ? 1 : 0;
 }
 
 }  // namespace

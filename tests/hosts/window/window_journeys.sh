@@ -1,0 +1,279 @@
+#!/usr/bin/env bash
+# Journeys through the window host under Xvfb: a small flow of our own, then setup and pelvano in
+# a real window, keys typed with xdotool, the window read back with xwd and compared pixel for
+# pixel with what the machine holds (the text screens, rendered with the same font, as a headless
+# run of the same journey leaves them; the frames of a playback as fli2png writes them).
+#
+#   window_journeys.sh BIN_DIR WORK_DIR ANIMATIONS_DIR [REAL_FLI_DIR]
+#
+# Every wait is a bounded poll; every program is ended at the end, whatever happened.
+set -euo pipefail
+
+bin=$1
+work=$2
+animations=$3
+real_fli=${4:-}
+
+rm -rf "$work"
+mkdir -p "$work"
+background=()
+cleanup() {
+  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
+  [ -n "${tmux_socket:-}" ] && tmux -L "$tmux_socket" kill-server 2>/dev/null || true
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+step() { echo "--- $*"; }
+
+# Xvfb picks a free display itself and writes its number to descriptor 3.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+background+=($!)
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$work/display")"
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+
+app_pid=
+window=
+shots=0
+
+# start NAME FOLDER PROGRAM...: runs the program in FOLDER, output in $work/NAME.out and .err,
+# and finds its window.
+start() {
+  local name=$1 folder=$2
+  shift 2
+  (cd "$folder" && exec "$@" >"$work/$name.out" 2>"$work/$name.err") &
+  app_pid=$!
+  background+=("$app_pid")
+  window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1) ||
+    fail "$name: no window ($(cat "$work/$name.err"))"
+  timeout 10 xdotool windowfocus --sync "$window" || fail "$name: cannot focus the window"
+}
+
+# finish NAME EXPECTED_EXIT_CODE: waits for the program's end.
+finish() {
+  local name=$1 expected=$2 code=0
+  for _ in $(seq 150); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$app_pid" 2>/dev/null && fail "$name did not end"
+  wait "$app_pid" || code=$?
+  [ "$code" = "$expected" ] || fail "$name ended with $code, not $expected: $(cat "$work/$name.err")"
+}
+
+shoot() { timeout 10 xwd -silent -id "$window" | convert xwd:- "ppm:$1"; }
+
+# wait_for KIND REFERENCE: polls the window until it shows the reference (window_shot_check).
+wait_for() {
+  local kind=$1 reference=$2 shot verdict=""
+  for _ in $(seq 80); do
+    shot="$work/shot-$((shots++ % 4)).ppm"
+    shoot "$shot" || continue
+    verdict=$("$bin/window_shot_check" "$kind" "$reference" "$shot" "$work/expected.png") && return 0
+    sleep 0.1
+  done
+  convert "$shot" "$work/failed-shot.png"
+  fail "the window never showed $reference: $verdict (see $work/failed-shot.png, expected.png)"
+}
+
+key() { timeout 10 xdotool key --delay 40 "$@"; }
+
+step "the host on a display"
+"$bin/window_display_tests" --gtest_brief=1 >"$work/display_tests.log" 2>&1 ||
+  fail "window_display_tests: $(cat "$work/display_tests.log")"
+
+step "our own flow: text screen, keys, picture, resizing, transcript"
+mkdir -p "$work/demo"
+"$bin/window_demo_flow" --reference "$work/demo"
+start demo "$work" "$bin/window_demo_flow"
+wait_for text "$work/demo/text.dump"
+key a shift+a 1 exclam space Up F1 KP_Home BackSpace Tab Escape ctrl+a alt+x Caps_Lock b \
+  Caps_Lock shift+Tab KP_Add F10 Return
+wait_for picture "$work/demo/picture.png"
+timeout 10 xdotool windowsize "$window" 1000 600
+wait_for picture "$work/demo/picture.png"
+timeout 10 xdotool windowsize "$window" 500 900
+wait_for picture "$work/demo/picture.png"
+key q
+finish demo 0
+expected_keys="keys: 61:1E 41:1E 31:02 21:02 20:39 00:48 00:3B 00:47 08:0E 09:0F 1B:01 01:1E 00:2D"
+expected_keys+=" 42:30 00:0F 2B:4E 00:44 71:10"
+[ "$(tr -d '\n' <"$work/demo.out")" = "$expected_keys" ] ||
+  fail "keys read: $(cat "$work/demo.out"), not $expected_keys"
+
+step "closing the window and Ctrl-Break end the program at once"
+for how in close ctrl+c ctrl+Pause; do
+  start "demo-$how" "$work" "$bin/window_demo_flow"
+  wait_for text "$work/demo/text.dump"
+  if [ "$how" = close ]; then
+    "$bin/window_close_request" "$window"
+  else
+    key "$how"
+  fi
+  finish "demo-$how" 255
+  grep -q "window demo" "$work/demo-$how.out" || fail "$how: the text screen was not left on stdout"
+  if [ "$how" = close ]; then
+    grep -q '\^C' "$work/demo-$how.out" && fail "closing the window wrote ^C"
+  else
+    grep -q '\^C' "$work/demo-$how.out" || fail "$how did not act as Ctrl-Break"
+  fi
+done
+
+if command -v openbox >/dev/null; then
+  step "under a window manager: a framed window that fits, Alt+Enter for full screen"
+  openbox >"$work/openbox.log" 2>&1 &
+  openbox_pid=$!
+  background+=("$openbox_pid")
+  sleep 1
+  start demo-wm "$work" "$bin/window_demo_flow"
+  wait_for text "$work/demo/text.dump"
+  size=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
+  [ "$size" = 640x480 ] || fail "a 1280x960 window does not fit 1280x1024 with a frame; got $size"
+  key alt+Return
+  wait_for text "$work/demo/text.dump"
+  size=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
+  [ "$size" = 1280x1024 ] || fail "Alt+Enter: the window is $size, not the full screen"
+  key alt+Return
+  wait_for text "$work/demo/text.dump"
+  size=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
+  [ "$size" = 640x480 ] || fail "Alt+Enter again: the window is $size"
+  "$bin/window_close_request" "$window"
+  finish demo-wm 255
+  kill "$openbox_pid"
+fi
+
+if command -v tmux >/dev/null; then
+  step "without a display the terminal serves, with no option"
+  tmux_socket="window-journeys-$$"
+  for case in "SDL_VIDEODRIVER=dummy" "DISPLAY="; do
+    tmux -L "$tmux_socket" kill-server 2>/dev/null || true
+    tmux -L "$tmux_socket" -f /dev/null new-session -d -x 80 -y 25 \
+      "env $case $bin/window_demo_flow; sleep 30"
+    seen=
+    for _ in $(seq 50); do
+      if tmux -L "$tmux_socket" capture-pane -p | grep -q "window demo"; then
+        seen=yes
+        break
+      fi
+      sleep 0.1
+    done
+    [ -n "$seen" ] || fail "$case: the flow did not show in the terminal"
+    xdotool search --name '^window_demo_flow$' >/dev/null 2>&1 && fail "$case: a window opened"
+    tmux -L "$tmux_socket" send-keys Enter q
+  done
+  tmux -L "$tmux_socket" kill-server 2>/dev/null || true
+fi
+
+if [ ! -x "$bin/setup" ] || [ ! -x "$bin/pelvano" ] || [ ! -x "$bin/fli2png" ] ||
+  [ ! -x "$bin/window_journey_reference" ] || [ ! -f "$animations/OXTA.DAT" ]; then
+  echo "the programs are not all built; their journeys are left out"
+  exit 0
+fi
+
+# journey PROGRAM FOLDER KEY...: the program in FOLDER, each key sent once the window shows the
+# screen that a headless run waited on for it; "frames:NAME" between keys first checks the
+# playback of NAME.fli (see frames_check). Then the exit code, the transcript and the files.
+journey() {
+  local program=$1 folder=$2
+  shift 2
+  local keys=() checks=() item
+  for item in "$@"; do
+    case "$item" in
+      frames:*) checks[${#keys[@]}]=${item#frames:} ;;
+      *) keys+=("$item") ;;
+    esac
+  done
+  rm -rf "$work/$program-reference-folder" "$work/$program-reference"
+  cp -r "$folder" "$work/$program-reference-folder"
+  mkdir -p "$work/$program-reference"
+  "$bin/window_journey_reference" "$program" "$work/$program-reference-folder" \
+    "$work/$program-reference" "${keys[@]}"
+  start "$program" "$folder" "$bin/$program"
+  local i
+  for i in "${!keys[@]}"; do
+    [ -n "${checks[$i]:-}" ] && frames_check "${checks[$i]}" "$work/$program-reference/screen-$(printf %02d $((i + 1))).dump"
+    wait_for text "$work/$program-reference/screen-$(printf %02d $((i + 1))).dump"
+    key "${keys[$i]}"
+  done
+  finish "$program" "$(cat "$work/$program-reference/exit_code")"
+  cmp -s "$work/$program.out" "$work/$program-reference/transcript.txt" ||
+    fail "$program left another transcript: $(cat "$work/$program.out")"
+}
+
+# frames_check NAME NEXT_SCREEN: every screenshot of the playback of NAME.fli must be one of its
+# frames as fli2png draws them, in order, up to the ring frame; the frames each shown long enough
+# to be caught must all be seen. The playback is over at the first screenshot that is no frame;
+# then the window must come to NEXT_SCREEN.
+frames_check() {
+  local name=$1 next=$2 shot matches index chosen seen=()
+  local frames_dir="$work/frames-$name"
+  rm -rf "$frames_dir"
+  mkdir -p "$frames_dir"
+  "$bin/fli2png" "$work/pelvano/$name.fli" "$frames_dir" >/dev/null
+  local pictures=("$frames_dir"/*.png)
+  local count=${#pictures[@]} last=0
+  for _ in $(seq 300); do
+    shot="$work/shot-playback.ppm"
+    shoot "$shot" || continue
+    if matches=$("$bin/window_shot_check" frames "$shot" "${pictures[@]}"); then
+      # The earliest frame not before the last one seen (frames may repeat a picture).
+      chosen=
+      for index in $matches; do
+        if [ "$index" -ge "$last" ]; then
+          chosen=$index
+          break
+        fi
+      done
+      [ -n "$chosen" ] || fail "$name: frames $matches shown after frame $last"
+      seen+=("$chosen")
+      last=$chosen
+    elif [ ${#seen[@]} -gt 0 ]; then
+      break
+    fi
+  done
+  [ ${#seen[@]} -gt 0 ] || fail "$name: no frame was seen"
+  echo "$name: frames seen: ${seen[*]}"
+  case "$name" in
+    wsteps)
+      # Pictures 2 to 5 and the ring frame each stand for half a second.
+      [ "$last" = "$count" ] || fail "wsteps: the playback ended at frame $last, not the ring frame"
+      for index in 2 3 4 5; do
+        printf '%s\n' "${seen[@]}" | grep -qx "$index" || fail "wsteps: picture $index never shown"
+      done
+      ;;
+    *)
+      [ "$(printf '%s\n' "${seen[@]}" | sort -u | wc -l)" -ge 5 ] ||
+        fail "$name: fewer than 5 different frames seen"
+      ;;
+  esac
+}
+
+step "setup: the intro, the question, the answer written"
+mkdir -p "$work/setup"
+cp "$animations/OXTA.DAT" "$work/setup/"
+journey setup "$work/setup" 1 2 Return
+[ "$(od -An -c "$work/setup/PELVANO.CFG" | tr -d ' ')" = '1\r\n' ] ||
+  fail "setup wrote $(od -An -c "$work/setup/PELVANO.CFG")"
+
+step "pelvano: intro, menu, information screen, a playback, a real animation, exit"
+mkdir -p "$work/pelvano"
+cp "$animations/OXTA.DAT" "$work/pelvano/"
+printf '2\r\n' >"$work/pelvano/PELVANO.CFG"
+"$bin/window_test_animation" "$work/pelvano/wsteps.fli"
+steps=(2 space 1 w s t e p s Return frames:wsteps)
+if [ -n "$real_fli" ] && [ -f "$real_fli/fade.fli" ]; then
+  cp "$real_fli/fade.fli" "$work/pelvano/fade.fli"
+  chmod u+w "$work/pelvano/fade.fli"  # the player asks for write access and passes over read-only files
+  steps+=(Return f a d e Return frames:fade)  # Enter: the bar stayed on "Play"
+fi
+journey pelvano "$work/pelvano" "${steps[@]}" x
+
+echo "window journeys: all passed"
