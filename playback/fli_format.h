@@ -49,9 +49,7 @@ struct FliChunkHeader {
   static FliChunkHeader FromBytes(std::span<const uint8_t, kBytes> bytes);
 };
 
-inline uint16_t ReadU16(const uint8_t* at) {
-  return static_cast<uint16_t>(at[0] | (at[1] << 8));
-}
+inline uint16_t ReadU16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
 inline uint32_t ReadU32(const uint8_t* at) {
   return static_cast<uint32_t>(ReadU16(at)) | (static_cast<uint32_t>(ReadU16(at + 2)) << 16);
 }

@@ -16,7 +16,9 @@ constexpr size_t kRowBytes = kFliWidth;
 // limit; the frame is then dropped from that packet on.
 using PayloadBytes = std::optional<size_t>;
 
-bool FitsPicture(size_t position, size_t count) { return count <= kFliPixels - std::min(position, kFliPixels); }
+bool FitsPicture(size_t position, size_t count) {
+  return count <= kFliPixels - std::min(position, kFliPixels);
+}
 
 PayloadBytes ApplyPalette(std::span<const uint8_t> payload) {
   const size_t size = payload.size();

@@ -56,13 +56,15 @@ fw::Animation MovingBands() {
     fw::Picture picture(fw::kPixels);
     for (int y = 0; y < fw::kHeight; ++y) {
       const int band = (y + 2 * k) % 40 < 8 ? 1 : 0;
-      std::fill_n(picture.begin() + y * fw::kWidth, fw::kWidth, static_cast<uint8_t>(band + (y % 16) * 2));
+      std::fill_n(picture.begin() + y * fw::kWidth, fw::kWidth,
+                  static_cast<uint8_t>(band + (y % 16) * 2));
     }
     pictures.push_back(std::move(picture));
     fw::Palette palette{};
     for (int i = 0; i < 256; ++i) {
       const auto level = static_cast<uint8_t>((i * 2 + (i < 32 ? k : 0)) % 64);
-      palette[i] = fw::Rgb{level, static_cast<uint8_t>(63 - level), static_cast<uint8_t>(level / 2)};
+      palette[i] =
+          fw::Rgb{level, static_cast<uint8_t>(63 - level), static_cast<uint8_t>(level / 2)};
     }
     palettes.push_back(palette);
   }
@@ -72,8 +74,8 @@ fw::Animation MovingBands() {
 }  // namespace
 
 int main() {
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("pelvano-playback-cpu-" + std::to_string(getpid()) + ".fli");
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("pelvano-playback-cpu-" + std::to_string(getpid()) + ".fli");
   fw::WriteFile(file, fw::EncodeFile(MovingBands()));
 
   SilentHost host;
@@ -100,14 +102,12 @@ int main() {
   // reads there, and comes about 255 units early: the frame clock works that way by design, and
   // such pictures are counted apart.
   const double unit_ms = 256.0 * 1000.0 / platform::kTimerInputHz;
-  const double frame_ms =
-      playback::JiffiesToUnits(kSpeedJiffies) * unit_ms;
+  const double frame_ms = playback::JiffiesToUnits(kSpeedJiffies) * unit_ms;
   std::vector<double> lateness_ms;
   int end_of_tick_pictures = 0;
   int early_pictures = 0;
   for (size_t k = 1; k + 1 < shown_at_s.size(); ++k) {
     const double ms = (shown_at_s[k + 1] - shown_at_s[k]) * 1000.0;
-    if (std::getenv("PLAYBACK_CPU_DEBUG") != nullptr) std::printf("picture %zu: %.3f ms\n", k + 1, ms);
     if (ms >= frame_ms - unit_ms) {
       lateness_ms.push_back(std::max(0.0, ms - frame_ms));
     } else if (std::abs(ms - (frame_ms - 255 * unit_ms)) <= 2 * unit_ms) {
@@ -118,7 +118,9 @@ int main() {
   }
   std::sort(lateness_ms.begin(), lateness_ms.end());
   auto quantile = [&](double q) {
-    return lateness_ms.empty() ? 0.0 : lateness_ms[static_cast<size_t>(q * static_cast<double>(lateness_ms.size() - 1))];
+    return lateness_ms.empty()
+               ? 0.0
+               : lateness_ms[static_cast<size_t>(q * static_cast<double>(lateness_ms.size() - 1))];
   };
   const double share = cpu_s / wall_s;
   const bool deadlines_kept = shown_at_s.size() == kFrames + 1u && early_pictures == 0 &&
@@ -126,7 +128,8 @@ int main() {
   std::printf(
       "pictures %zu  wall %.3f s  cpu %.3f s  cpu/wall %.2f %% (target <= %.0f %%)\n"
       "frame time %.2f ms; pictures later than it by: median %.3f ms, 99th percentile %.3f ms, "
-      "most %.3f ms; earlier than one unit: %d (plus %d by the end-of-tick reading)  deadlines %s\n",
+      "most %.3f ms; earlier than one unit: %d (plus %d by the end-of-tick reading)  deadlines "
+      "%s\n",
       shown_at_s.size(), wall_s, cpu_s, share * 100.0, kTargetCpuShare * 100.0, frame_ms,
       quantile(0.5), quantile(0.99), quantile(1.0), early_pictures, end_of_tick_pictures,
       deadlines_kept ? "kept" : "MISSED");

@@ -124,7 +124,8 @@ TEST_P(SpeedTest, DelayIsThe16BitProductAndTheWaitFollowsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, SpeedTest,
-                         ::testing::Values(SpeedCase{0, 0, 0.4, 2}, SpeedCase{504, 32760, 32760, 32762},
+                         ::testing::Values(SpeedCase{0, 0, 0.4, 2},
+                                           SpeedCase{504, 32760, 32760, 32762},
                                            SpeedCase{505, -32711, 0, 1.1},
                                            SpeedCase{1009, 49, 49, 51}));
 
@@ -188,7 +189,8 @@ TEST(FliPlayerTest, MissingReadOnlyOrWrongMagicFilesAreQuiet) {
   platform::Machine& machine = rig.pc.machine();
   machine.SetTextCell(true, 0, 0x1F41);
   const auto text_before = std::vector<uint8_t>(machine.ColourText(), machine.ColourText() + 4000);
-  for (const std::string& file : {rig.folder.path().string() + "/missing.fli", read_only, refused}) {
+  for (const std::string& file :
+       {rig.folder.path().string() + "/missing.fli", read_only, refused}) {
     PlayWith<playback::FliPlayer>(rig, file);
     PlayWith<playback::FliLoopPlayer>(rig, file);
     EXPECT_TRUE(rig.shown.empty()) << file;
@@ -203,7 +205,7 @@ TEST(FliPlayerTest, MissingReadOnlyOrWrongMagicFilesAreQuiet) {
 // A read that comes short ends the program with error 100, in whatever mode the display is.
 struct CutShortCase {
   const char* name;
-  size_t keep_bytes;        // of the counting animation's file; 0: all but the last 3
+  size_t keep_bytes;  // of the counting animation's file; 0: all but the last 3
   uint8_t mode_at_the_end;
   size_t pictures_shown;
   friend void PrintTo(const CutShortCase& c, std::ostream* os) { *os << c.name; }
@@ -236,7 +238,8 @@ TEST(FliPlayerTest, FewerRecordsThanTheFrameCountEndWithError100AfterTheLast) {
   fw::Animation animation = CountingAnimation(3, 1);
   animation.frames.pop_back();  // no ring frame
   animation.header.frame_count = 3;
-  const auto outcome = rig.pc.Run([&] { PlayWith<playback::FliPlayer>(rig, rig.Write(animation)); });
+  const auto outcome =
+      rig.pc.Run([&] { PlayWith<playback::FliPlayer>(rig, rig.Write(animation)); });
   EXPECT_EQ(outcome.exit_code, 100);
   EXPECT_EQ(rig.Pixel0s(), (Pixels{1, 2, 3}));
 }
@@ -245,7 +248,7 @@ TEST(FliPlayerTest, FewerRecordsThanTheFrameCountEndWithError100AfterTheLast) {
 // as if the ring frame had been reached; records that fit are played.
 struct RecordSizeCase {
   const char* name;
-  uint32_t stated_size;     // of frame 2's record; its bytes are 16 + data_bytes
+  uint32_t stated_size;  // of frame 2's record; its bytes are 16 + data_bytes
   uint32_t data_bytes;
   bool played_through;
   friend void PrintTo(const RecordSizeCase& c, std::ostream* os) { *os << c.name; }

@@ -1,8 +1,8 @@
 // Byte layouts the FLI writer produces, checked against hand-written bytes; the encoders are
 // checked against the decoder in the playback suites.
-#include <gtest/gtest.h>
-
 #include "tools/fli_writer/fli_writer.h"
+
+#include <gtest/gtest.h>
 
 namespace fli_writer {
 namespace {
@@ -20,7 +20,7 @@ TEST(FliWriterLayout, HeaderFramesAndChunksAreLittleEndianWithTrueSizes) {
   EXPECT_EQ(head, (Bytes{166, 0, 0, 0, 0x11, 0xAF, 1, 0, 0x41, 0x01, 200, 0, 8, 0, 3, 0, 2, 1}));
   const Bytes frame1(file.begin() + 128, file.begin() + 150);
   EXPECT_EQ(frame1, (Bytes{22, 0, 0, 0, 0xFA, 0xF1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
-                           6, 0, 0, 0, 13, 0}));
+                           6,  0, 0, 0, 13,   0}));
 }
 
 TEST(FliWriterLayout, ChunkSizeIsTrueRoundedToEvenOrAsStated) {
@@ -33,7 +33,8 @@ TEST(FliWriterLayout, ChunkSizeIsTrueRoundedToEvenOrAsStated) {
 
 TEST(FliWriterLayout, PacketBuildersWriteCountsAndSignedSizes) {
   std::vector<Rgb> all(256, Rgb{64, 1, 2});
-  const Chunk palette = PaletteChunk({{.skip = 3, .colours = {{1, 2, 3}}}, {.skip = 0, .colours = all}});
+  const Chunk palette =
+      PaletteChunk({{.skip = 3, .colours = {{1, 2, 3}}}, {.skip = 0, .colours = all}});
   ASSERT_EQ(palette.payload.size(), 2u + 5u + 2u + 768u);
   EXPECT_EQ(Bytes(palette.payload.begin(), palette.payload.begin() + 9),
             (Bytes{2, 0, 3, 1, 1, 2, 3, 0, 0}));
@@ -57,8 +58,8 @@ TEST(FliWriterLayout, FrameOverridesAreWrittenAsGiven) {
   frame.chunk_count = 7;
   frame.stated_size = 12;
   frame.trailing = {0xEE};
-  EXPECT_EQ(EncodeFrame(frame), (Bytes{12, 0, 0, 0, 0xFA, 0xF5, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
-                                       6, 0, 0, 0, 13, 0, 0xEE}));
+  EXPECT_EQ(EncodeFrame(frame), (Bytes{12, 0, 0, 0, 0xFA, 0xF5, 7,   0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+                                       6,  0, 0, 0, 13,   0,    0xEE}));
 }
 
 }  // namespace

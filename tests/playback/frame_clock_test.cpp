@@ -36,9 +36,8 @@ TEST_F(FrameClockTest, FractionClimbsOneUnitPer256ClocksAndReadsZeroAtTheEndOfAP
   };
   const int32_t base = kTick * 256;
   const Case cases[] = {
-      {0, base},             {1, base + 1},       {256, base + 1},       {257, base + 2},
-      {32768, base + 128},   {65280, base + 255}, {65281, base},         {65535, base},
-      {65536, base + 256},   {65537, base + 257},
+      {0, base},           {1, base + 1}, {256, base + 1}, {257, base + 2},     {32768, base + 128},
+      {65280, base + 255}, {65281, base}, {65535, base},   {65536, base + 256}, {65537, base + 257},
   };
   uint64_t at = 0;
   for (const Case& c : cases) {

@@ -100,11 +100,11 @@ TEST_F(FrameDecoderTest, CountZeroSetsAll256EntriesAndLeavesTheRunningIndex) {
 }
 
 TEST_F(FrameDecoderTest, LineDeltaPacketsSkipCopyAndFill) {
-  Decode({fw::LineDeltaChunk(10, {{LineDeltaPacket::Literal(10, {}),  // size 0: only the skip
-                                   LineDeltaPacket::Literal(5, {7, 8}),
-                                   LineDeltaPacket::Fill(1, 3, 9)},
-                                  {},  // packet count 0: the row stays as it was
-                                  {LineDeltaPacket::Fill(0, 1, 5)}})});
+  Decode({fw::LineDeltaChunk(10,
+                             {{LineDeltaPacket::Literal(10, {}),  // size 0: only the skip
+                               LineDeltaPacket::Literal(5, {7, 8}), LineDeltaPacket::Fill(1, 3, 9)},
+                              {},  // packet count 0: the row stays as it was
+                              {LineDeltaPacket::Fill(0, 1, 5)}})});
   EXPECT_EQ(pixel(14, 10), kUntouched);
   EXPECT_EQ(pixel(15, 10), 7);
   EXPECT_EQ(pixel(16, 10), 8);
@@ -119,8 +119,8 @@ TEST_F(FrameDecoderTest, LineDeltaPacketsSkipCopyAndFill) {
 }
 
 TEST_F(FrameDecoderTest, LineDeltaRunsOnPastColumn319AndTheNextLineStarts320Below) {
-  Decode({fw::LineDeltaChunk(3, {{LineDeltaPacket::Fill(250, 128, 1)},
-                                 {LineDeltaPacket::Literal(0, {2})}})});
+  Decode({fw::LineDeltaChunk(
+      3, {{LineDeltaPacket::Fill(250, 128, 1)}, {LineDeltaPacket::Literal(0, {2})}})});
   EXPECT_EQ(pixel(319, 3), 1);
   EXPECT_EQ(pixel(0, 4), 2);  // the second line starts at its own row, over the run
   EXPECT_EQ(pixel(57, 4), 1);
@@ -182,7 +182,8 @@ std::vector<MeasureCase> MeasureCases() {
                                              PalettePacket{3, Colours(2, 1)}})},
       {"LineDeltaOfNoLines", fw::LineDeltaChunk(0, {})},
       {"LineDeltaEmptyLinesAndSizeZero",
-       fw::LineDeltaChunk(5, {{}, {LineDeltaPacket::Literal(9, {})}, {LineDeltaPacket::Fill(0, 128, 1)}})},
+       fw::LineDeltaChunk(
+           5, {{}, {LineDeltaPacket::Literal(9, {})}, {LineDeltaPacket::Fill(0, 128, 1)}})},
       {"ByteRunOfSizeZeroPackets", fw::ByteRunChunk(zero_runs)},
       {"Black", fw::BlackChunk()},
       {"Copy", fw::CopyChunk(Bytes(64000, 3))},
@@ -224,7 +225,10 @@ std::vector<NextChunkCase> NextChunkCases() {
   past_end.stated_size = 1000;
   return {
       {"UnknownTypeSteppedOverWhole", {unknown, MarkEntry(0)}, 2, false, true},
-      {"UnknownTypeTooSmallForItsHeader", {fw::WithStatedSize(unknown, 5), MarkEntry(0)}, 2, true,
+      {"UnknownTypeTooSmallForItsHeader",
+       {fw::WithStatedSize(unknown, 5), MarkEntry(0)},
+       2,
+       true,
        false},
       {"PaddedToEven", {fw::PaddedToEven(MarkEntry(5)), MarkEntry(0)}, 2, false, true},
       {"SizeCoversExtraBytes", {odd_palette, MarkEntry(0)}, 2, false, true},
@@ -271,16 +275,17 @@ std::vector<BadFrameCase> BadFrameCases() {
       {"LineDeltaLiteralPastTheLastPixel", set_then(LineDeltaPacket::Literal(255, Bytes(100, 2))),
        true},
       {"LineDeltaLineBelowTheLastRow",
-       fw::LineDeltaChunk(199, {{LineDeltaPacket::Literal(0, {1})}, {LineDeltaPacket::Literal(0, {2})}}),
+       fw::LineDeltaChunk(199,
+                          {{LineDeltaPacket::Literal(0, {1})}, {LineDeltaPacket::Literal(0, {2})}}),
        true},
-      {"LineDeltaFirstLineWrappingAt65536", fw::LineDeltaChunk(205, {{LineDeltaPacket::Literal(0, {2})}}),
-       false},
+      {"LineDeltaFirstLineWrappingAt65536",
+       fw::LineDeltaChunk(205, {{LineDeltaPacket::Literal(0, {2})}}), false},
       {"ByteRunLastLinePastTheLastPixel", fw::ByteRunChunk(long_last_line), true},
       {"ByteRunOfFewerThan200Lines", fw::ByteRunChunk(std::vector<fw::ByteRunLine>(150)), false},
       {"CopyCutShort", fw::CopyChunk(Bytes(500, 2)), false},
       {"PaletteColoursCutShort", palette_cut, false},
-      {"LineDeltaLiteralCutShort", fw::RawChunk(fw::kChunkLineDelta, {199, 0, 1, 0, 1, 0, 50, 1, 2}),
-       false},
+      {"LineDeltaLiteralCutShort",
+       fw::RawChunk(fw::kChunkLineDelta, {199, 0, 1, 0, 1, 0, 50, 1, 2}), false},
   };
 }
 
@@ -299,7 +304,8 @@ TEST_F(FrameDecoderTest, WriterEncodingsDecodeToTheirPictures) {
   auto picture_with_runs = [&] {
     fw::Picture picture(64000);
     for (size_t at = 0; at < picture.size();) {
-      const size_t run = std::min<size_t>(random() % 400 % (random() % 2 ? 3 : 300) + 1, picture.size() - at);
+      const size_t run =
+          std::min<size_t>(random() % 400 % (random() % 2 ? 3 : 300) + 1, picture.size() - at);
       std::fill_n(picture.begin() + static_cast<long>(at), run, static_cast<uint8_t>(random()));
       at += run;
     }

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,8 +69,8 @@ namespace playback_test {
 // One picture shown by a playback, as the frame observer saw it.
 struct Shown {
   uint32_t record = 0;
-  uint64_t clock = 0;     // virtual input clocks
-  uint8_t pixel0 = 0;     // the counting animations' frame number
+  uint64_t clock = 0;  // virtual input clocks
+  uint8_t pixel0 = 0;  // the counting animations' frame number
   uint8_t video_mode = 0;
 };
 
@@ -92,8 +92,8 @@ class PlaybackRig {
   std::function<void(uint32_t)> Recorder() {
     return [this](uint32_t record) {
       platform::Machine& machine = pc.machine();
-      shown.push_back(Shown{record, machine.clock().Now(), machine.FrameBuffer()[0],
-                            machine.VideoMode()});
+      shown.push_back(
+          Shown{record, machine.clock().Now(), machine.FrameBuffer()[0], machine.VideoMode()});
     };
   }
   std::vector<uint8_t> Pixel0s() const {

@@ -38,7 +38,8 @@ LineDeltaPacket LineDeltaPacket::Literal(uint8_t skip, Bytes pixels) {
 }
 
 LineDeltaPacket LineDeltaPacket::Fill(uint8_t skip, int count, uint8_t value) {
-  if (count < 1 || count > 128) throw std::invalid_argument("a line-delta fill covers 1 to 128 pixels");
+  if (count < 1 || count > 128)
+    throw std::invalid_argument("a line-delta fill covers 1 to 128 pixels");
   return LineDeltaPacket{.skip = skip, .size = static_cast<int8_t>(-count), .data = {value}};
 }
 
@@ -60,7 +61,8 @@ Chunk LineDeltaChunk(uint16_t first_line, const std::vector<LineDeltaLine>& line
 }
 
 ByteRunPacket ByteRunPacket::Run(int count, uint8_t value) {
-  if (count < 0 || count > 127) throw std::invalid_argument("a byte-run run covers 0 to 127 pixels");
+  if (count < 0 || count > 127)
+    throw std::invalid_argument("a byte-run run covers 0 to 127 pixels");
   return ByteRunPacket{.size = static_cast<int8_t>(count), .data = {value}};
 }
 
@@ -90,6 +92,5 @@ Chunk BlackChunk() { return RawChunk(kChunkBlack, {}); }
 Chunk CopyChunk(std::span<const uint8_t> pixels) {
   return RawChunk(kChunkCopy, Bytes(pixels.begin(), pixels.end()));
 }
-
 
 }  // namespace fli_writer

@@ -34,8 +34,8 @@ struct LineDeltaPacket {
   int8_t size = 0;
   Bytes data;
 
-  static LineDeltaPacket Literal(uint8_t skip, Bytes pixels);             // 0 to 127 pixels
-  static LineDeltaPacket Fill(uint8_t skip, int count, uint8_t value);    // 1 to 128 pixels
+  static LineDeltaPacket Literal(uint8_t skip, Bytes pixels);           // 0 to 127 pixels
+  static LineDeltaPacket Fill(uint8_t skip, int count, uint8_t value);  // 1 to 128 pixels
 };
 using LineDeltaLine = std::vector<LineDeltaPacket>;  // at most 255 packets
 Chunk LineDeltaChunk(uint16_t first_line, const std::vector<LineDeltaLine>& lines);

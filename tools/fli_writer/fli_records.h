@@ -30,8 +30,8 @@ inline constexpr uint16_t kChunkCopy = 16;
 struct Chunk {
   uint16_t type = 0;
   Bytes payload;
-  Bytes pad;                               // bytes after the payload, counted in the size
-  std::optional<uint32_t> stated_size;     // written instead of the true size
+  Bytes pad;                            // bytes after the payload, counted in the size
+  std::optional<uint32_t> stated_size;  // written instead of the true size
 
   uint32_t TrueSize() const { return static_cast<uint32_t>(6 + payload.size() + pad.size()); }
 };
@@ -46,9 +46,9 @@ Chunk WithStatedSize(Chunk chunk, uint32_t size);
 struct Frame {
   std::vector<Chunk> chunks;
   uint16_t type_mark = kFrameTypeMark;
-  std::optional<uint16_t> chunk_count;     // written instead of chunks.size()
-  std::optional<uint32_t> stated_size;     // written instead of 16 + the frame data's length
-  Bytes trailing;                          // bytes after the last chunk, inside the frame data
+  std::optional<uint16_t> chunk_count;  // written instead of chunks.size()
+  std::optional<uint32_t> stated_size;  // written instead of 16 + the frame data's length
+  Bytes trailing;                       // bytes after the last chunk, inside the frame data
 };
 
 // A frame of these chunks, everything else as a well-made file has it.
@@ -56,14 +56,14 @@ Frame FrameOf(std::vector<Chunk> chunks);
 
 // The 128-byte file header.
 struct Header {
-  std::optional<uint16_t> frame_count;     // default: the records less the ring frame
-  uint16_t speed = 5;                      // jiffies of 1/70 s
+  std::optional<uint16_t> frame_count;  // default: the records less the ring frame
+  uint16_t speed = 5;                   // jiffies of 1/70 s
   uint16_t magic = kFliMagic;
   uint16_t width = kWidth;
   uint16_t height = kHeight;
   uint16_t depth = 8;
   uint16_t flags = 3;
-  std::optional<uint32_t> file_size;       // default: the file's true length
+  std::optional<uint32_t> file_size;  // default: the file's true length
 };
 
 // A whole file: header, frame records (frames 1 to N, then the ring frame), trailing bytes.

@@ -162,8 +162,8 @@ Frame EncodeFirstFrame(std::span<const uint8_t> picture, const Palette& palette)
   return frame;
 }
 
-Animation EncodeAnimation(const std::vector<Picture>& pictures, const std::vector<Palette>& palettes,
-                          uint16_t speed) {
+Animation EncodeAnimation(const std::vector<Picture>& pictures,
+                          const std::vector<Palette>& palettes, uint16_t speed) {
   if (pictures.empty() || pictures.size() != palettes.size()) {
     throw std::invalid_argument("one palette for each picture, and at least one picture");
   }

@@ -36,7 +36,7 @@ Frame EncodeFirstFrame(std::span<const uint8_t> picture, const Palette& palette)
 
 // An animation of pictures[i] shown with palettes[i] (both lists of the same, non-zero length),
 // with the ring frame that turns the last picture back into the first.
-Animation EncodeAnimation(const std::vector<Picture>& pictures, const std::vector<Palette>& palettes,
-                          uint16_t speed);
+Animation EncodeAnimation(const std::vector<Picture>& pictures,
+                          const std::vector<Palette>& palettes, uint16_t speed);
 
 }  // namespace fli_writer
