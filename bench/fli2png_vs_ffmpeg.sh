@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times `fli2png FILE -` against an independent decoder, `ffmpeg -threads 1 -i FILE -f null -`,
 # both whole processes, side by side on the same 10,000-frame animation (byte-run key frames, line
-# deltas, palette changes). Runs alternate; the median of each is compared. Fails when fli2png
-# takes more than a quarter of ffmpeg's time.
+# deltas, palette changes). Runs alternate; the fastest run of each is compared (whatever else the
+# machine does only ever adds time), the medians are shown beside. Fails when fli2png takes more
+# than a quarter of ffmpeg's time.
 #
 #   bench/fli2png_vs_ffmpeg.sh [BUILD_DIR] [RUNS]      (default: build, 7 runs)
 set -euo pipefail
@@ -32,6 +33,7 @@ time_us() {
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+fastest() { sort -n | head -n 1; }
 
 # One untimed run of each first, so that both find the file in the page cache.
 "$fli2png" "$file" - >/dev/null
@@ -43,13 +45,15 @@ for ((i = 0; i < runs; i++)); do
   ours+=("$(time_us "$fli2png" "$file" -)")
   theirs+=("$(time_us ffmpeg -v error -threads 1 -i "$file" -f null -)")
 done
-ours_us=$(printf '%s\n' "${ours[@]}" | median)
-theirs_us=$(printf '%s\n' "${theirs[@]}" | median)
+ours_us=$(printf '%s\n' "${ours[@]}" | fastest)
+theirs_us=$(printf '%s\n' "${theirs[@]}" | fastest)
+ours_median_us=$(printf '%s\n' "${ours[@]}" | median)
+theirs_median_us=$(printf '%s\n' "${theirs[@]}" | median)
 
-echo "file: 10,000 frames + ring frame, $(stat -c %s "$file") bytes; $runs runs each, medians"
-echo "fli2png FILE -                      : $((ours_us / 1000)) ms   (runs: ${ours[*]} us)"
-echo "ffmpeg -threads 1 -i FILE -f null - : $((theirs_us / 1000)) ms   (runs: ${theirs[*]} us)"
-awk -v a="$ours_us" -v b="$theirs_us" 'BEGIN {
-  printf "ratio fli2png / ffmpeg: %.3f (target: at most 0.250)\n", a / b
+echo "file: 10,000 frames + ring frame, $(stat -c %s "$file") bytes; $runs runs each"
+echo "fli2png FILE -                      : fastest $((ours_us / 1000)) ms, median $((ours_median_us / 1000)) ms"
+echo "ffmpeg -threads 1 -i FILE -f null - : fastest $((theirs_us / 1000)) ms, median $((theirs_median_us / 1000)) ms"
+awk -v a="$ours_us" -v b="$theirs_us" -v am="$ours_median_us" -v bm="$theirs_median_us" 'BEGIN {
+  printf "ratio fli2png / ffmpeg: %.3f fastest, %.3f median (target: at most 0.250)\n", a / b, am / bm
   exit (a * 4 <= b) ? 0 : 1
 }'
