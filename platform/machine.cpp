@@ -165,7 +165,10 @@ void Machine::SetVideoMode(uint8_t mode) {
   }
 }
 
-uint8_t Machine::ReadDisplayCombination(uint8_t preset) { return display_code_.value_or(preset); }
+uint8_t Machine::ReadDisplayCombination(uint8_t preset) {
+  ++display_code_reads_;
+  return display_code_.value_or(preset);
+}
 
 // --- BIOS time of day --------------------------------------------------------------------------
 

@@ -99,6 +99,7 @@ class Machine {
   // Function 1Ah/00h: returns the active-display code, or `preset` when the BIOS does not know the
   // function (as an older BIOS leaves the register untouched).
   uint8_t ReadDisplayCombination(uint8_t preset);
+  int display_code_reads() const { return display_code_reads_; }
   // BIOS cursor (0-based); the console keeps it, hosts show it.
   int cursor_column = 0;
   int cursor_row = 0;
@@ -171,6 +172,7 @@ class Machine {
   std::array<uint8_t, kTextMemoryBytes> mono_text_{};
   uint8_t video_mode_ = kModeText80x25;
   std::optional<uint8_t> display_code_ = kDisplayVgaColour;
+  int display_code_reads_ = 0;
 
   DacPalette dac_{};
   uint8_t dac_write_index_ = 0;

@@ -35,6 +35,9 @@ TEST_P(MachineCheckTest, PlaysOnlyOnA286WithAVgaInColour) {
     rig.pc.host().PressAt(platform::ClocksFromMs(50), platform::KeyPress{' ', 0x39});  // ends it
     entry(file);
     EXPECT_EQ(Played(rig.pc.machine()), GetParam().plays);
+    // The processor test comes first: an 8086 is never asked for its display.
+    EXPECT_EQ(rig.pc.machine().display_code_reads() == 0,
+              GetParam().cpu == platform::Cpu::Intel8086);
     EXPECT_EQ(rig.pc.machine().VideoMode(), platform::kModeText80x25);
     EXPECT_EQ(rig.pc.machine().blocks_taken(), 0);
     EXPECT_EQ(rig.pc.machine().HeapFree(), platform::kDefaultHeapFree);
