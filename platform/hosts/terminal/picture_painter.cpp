@@ -30,12 +30,13 @@ int Distance(int r1, int g1, int b1, int r2, int g2, int b2) {
 }
 
 // The colour parameter of an SGR sequence: "38;2;r;g;b" / "38;5;n" (48 for the background).
-void AppendColour(std::string& out, int base, uint32_t colour, ColourDepth depth) {
+std::string ColourParameter(int base, uint32_t colour, ColourDepth depth) {
+  std::string out;
   sequences::AppendNumber(out, base);
   if (depth == ColourDepth::Indexed256) {
     out += ";5;";
     sequences::AppendNumber(out, static_cast<int>(colour));
-    return;
+    return out;
   }
   out += ";2;";
   sequences::AppendNumber(out, static_cast<int>(colour >> 16));
@@ -43,6 +44,7 @@ void AppendColour(std::string& out, int base, uint32_t colour, ColourDepth depth
   sequences::AppendNumber(out, static_cast<int>((colour >> 8) & 0xFF));
   out += ';';
   sequences::AppendNumber(out, static_cast<int>(colour & 0xFF));
+  return out;
 }
 
 }  // namespace
@@ -95,11 +97,17 @@ bool PicturePainter::Paint(const uint8_t* frame_buffer, const DacPalette& dac,
     }
   }
 
+  // Each palette entry's colour, and the SGR parameters that select it, made once per paint.
   std::array<uint32_t, 256> colours{};
   for (size_t i = 0; i < colours.size(); ++i) {
     const uint8_t r = VgaLevel(dac[i][0]), g = VgaLevel(dac[i][1]), b = VgaLevel(dac[i][2]);
     colours[i] = depth_ == ColourDepth::Direct ? (uint32_t{r} << 16 | uint32_t{g} << 8 | b)
                                                : NearestXtermColour(r, g, b);
+    if (colours[i] != parameter_colours_[i] || foreground_parameters_[i].empty()) {
+      parameter_colours_[i] = colours[i];
+      foreground_parameters_[i] = ColourParameter(38, colours[i], depth_);
+      background_parameters_[i] = ColourParameter(48, colours[i], depth_);
+    }
   }
 
   const size_t start = out.size();
@@ -107,13 +115,14 @@ bool PicturePainter::Paint(const uint8_t* frame_buffer, const DacPalette& dac,
   const int terminal_columns = geometry.left + geometry.columns;
   uint32_t foreground = kUnknownColour;
   uint32_t background = kUnknownColour;
-  std::string codes;
   for (int row = 0; row < geometry.rows; ++row) {
     const uint8_t* upper_line = frame_buffer + source_rows_[row * 2] * kPictureWidth;
     const uint8_t* lower_line = frame_buffer + source_rows_[row * 2 + 1] * kPictureWidth;
     for (int column = 0; column < geometry.columns; ++column) {
-      const uint32_t upper = colours[upper_line[source_columns_[column]]];
-      const uint32_t lower = colours[lower_line[source_columns_[column]]];
+      const uint8_t upper_index = upper_line[source_columns_[column]];
+      const uint8_t lower_index = lower_line[source_columns_[column]];
+      const uint32_t upper = colours[upper_index];
+      const uint32_t lower = colours[lower_index];
       const uint64_t cell = uint64_t{upper} << 32 | lower;
       uint64_t& shown = shown_[static_cast<size_t>(row * geometry.columns + column)];
       if (shown == cell) continue;
@@ -121,34 +130,38 @@ bool PicturePainter::Paint(const uint8_t* frame_buffer, const DacPalette& dac,
       cursor.MoveTo(out, geometry.top + row, geometry.left + column);
       // Of the ways to show the two colours, take the one that changes fewest SGR colours.
       const char* glyph = kUpperHalf;
-      uint32_t want_foreground = upper;
-      uint32_t want_background = lower;
+      uint8_t foreground_index = upper_index;
+      uint8_t background_index = lower_index;
+      bool set_foreground = foreground != upper;
+      bool set_background = background != lower;
       if (upper == lower) {
         glyph = " ";
-        want_foreground = foreground;
+        set_foreground = false;
         if (background != upper && foreground == upper) {
           glyph = kFullBlock;
-          want_background = background;
+          set_background = false;
         }
       } else if ((foreground != upper) + (background != lower) >
                  (foreground != lower) + (background != upper)) {
         glyph = kLowerHalf;
-        want_foreground = lower;
-        want_background = upper;
+        foreground_index = lower_index;
+        background_index = upper_index;
+        set_foreground = foreground != lower;
+        set_background = background != upper;
       }
-      codes.clear();
-      if (want_foreground != foreground) AppendColour(codes, 38, want_foreground, depth_);
-      if (want_background != background) {
-        if (!codes.empty()) codes += ';';
-        AppendColour(codes, 48, want_background, depth_);
-      }
-      if (!codes.empty()) {
+      if (set_foreground || set_background) {
         out += "\x1b[";
-        out += codes;
+        if (set_foreground) {
+          out += foreground_parameters_[foreground_index];
+          foreground = colours[foreground_index];
+        }
+        if (set_background) {
+          if (set_foreground) out += ';';
+          out += background_parameters_[background_index];
+          background = colours[background_index];
+        }
         out += 'm';
       }
-      foreground = want_foreground;
-      background = want_background;
       out += glyph;
       cursor.Advance(terminal_columns);
     }

@@ -59,6 +59,10 @@ class PicturePainter {
   std::vector<uint64_t> shown_;  // per cell: upper colour << 32 | lower colour; empty: unknown
   std::vector<int> source_columns_;
   std::vector<int> source_rows_;  // two per cell row
+  // SGR parameters of each palette entry's colour, kept while the colour stays.
+  std::array<uint32_t, 256> parameter_colours_{};
+  std::array<std::string, 256> foreground_parameters_;
+  std::array<std::string, 256> background_parameters_;
 };
 
 }  // namespace platform

@@ -21,6 +21,9 @@ using namespace std::chrono_literals;
 constexpr auto kUpdateInterval = 13500us;
 // How often keys are looked for when no Idle has seen them arrive.
 constexpr auto kKeyReadInterval = 1ms;
+// While an update is still going out, how often more of it is written without the terminal
+// having said it has room.
+constexpr auto kWriteRetryInterval = 1ms;
 // A key wait blocks on the terminal for at most this long at a time.
 constexpr auto kKeyWaitBlock = 10ms;
 
@@ -100,10 +103,13 @@ void TerminalHost::Service(Machine& machine, TurnReason reason) {
 
 void TerminalHost::Idle(std::chrono::microseconds at_most) {
   if (shut_down_) return;
-  pollfd terminal{session_->fd(), POLLIN, 0};
+  const bool writing = output_.HasPending();
+  pollfd terminal{session_->fd(), static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0};
   const timespec timeout = ToTimespec(at_most);
-  if (ppoll(&terminal, 1, &timeout, nullptr) > 0 && (terminal.revents & POLLIN) != 0) {
-    keys_ready_ = true;
+  if (ppoll(&terminal, 1, &timeout, nullptr) > 0) {
+    if ((terminal.revents & POLLIN) != 0) keys_ready_ = true;
+    // The terminal has room: more of the update goes out now (else the poll would not block).
+    if ((terminal.revents & POLLOUT) != 0) output_.Busy();
   }
 }
 
@@ -147,6 +153,10 @@ void TerminalHost::ReadKeys(Machine& machine, SteadyClock::time_point now) {
 
 void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
   if (now < next_update_) return;
+  // While the terminal is taking an update, Idle writes more when it has room; here it is tried
+  // now and then, not on every turn.
+  if (output_.HasPending() && now < next_write_attempt_) return;
+  next_write_attempt_ = now + kWriteRetryInterval;
   if (output_.Busy()) {
     // The terminal has not taken the last update: this one is skipped; a later turn shows the
     // newest screen.
@@ -171,7 +181,8 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
     return;
   }
 
-  std::string update = sequences::kBeginSynchronized;
+  std::string& update = update_;
+  update = sequences::kBeginSynchronized;
   if (redraw) {
     update += picture ? kClearForPicture : kClearForText;
     text_painter_.Forget();
@@ -221,7 +232,7 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
     ++statistics_.text_updates;
     statistics_.text_bytes += update.size();
   }
-  output_.Send(std::move(update));
+  output_.Send(update);
   next_update_ = now + kUpdateInterval;
 }
 

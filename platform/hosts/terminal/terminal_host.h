@@ -79,6 +79,8 @@ class TerminalHost final : public Host {
   SteadyClock::time_point next_update_{};
   SteadyClock::time_point next_key_read_{};
   bool keys_ready_ = false;  // Idle saw input waiting
+  SteadyClock::time_point next_write_attempt_{};
+  std::string update_;  // the update being made, its storage kept from frame to frame
   bool holding_back_ = false;
   std::vector<KeyInput> keys_;
   std::deque<KeyPress> typed_ahead_;

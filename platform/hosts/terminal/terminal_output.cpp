@@ -27,8 +27,9 @@ bool TerminalOutput::Busy() {
   return ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0;
 }
 
-void TerminalOutput::Send(std::string update) {
-  pending_ = std::move(update);
+void TerminalOutput::Send(std::string& update) {
+  pending_.swap(update);
+  update.clear();
   sent_ = 0;
   Busy();
 }

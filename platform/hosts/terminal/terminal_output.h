@@ -15,8 +15,10 @@ class TerminalOutput {
 
   // Writes what the terminal takes of the current update; true while some of it is still left.
   bool Busy();
-  // Starts an update (the caller checked !Busy()).
-  void Send(std::string update);
+  bool HasPending() const { return sent_ < pending_.size(); }
+  // Starts an update (the caller checked !Busy()). `update` is left empty, with the storage of
+  // the update before, so that a frame's bytes are not allocated anew each time.
+  void Send(std::string& update);
   // Drops what is left of the current update (the program is ending).
   void Discard() {
     pending_.clear();

@@ -156,8 +156,11 @@ void TerminalSession::Enter(const std::string& enter, const std::string& restore
   Install(SIGCONT, OnContinue, SA_RESTART, &g_restore.previous_cont);
 
   // Raw input: every key as it is typed, no echo, no signals from Ctrl-C (it is Ctrl-Break here),
-  // no flow control, no CR to LF. Output processing stays as found.
+  // no flow control, no CR to LF. No output processing either: the screen is written with cursor
+  // addressing only, and the line discipline's byte-by-byte scan for line ends costs more than
+  // the rest of a frame.
   raw_ = saved_;
+  raw_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw_.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                          ICRNL | IXON | IXOFF);
   raw_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
