@@ -27,7 +27,8 @@ Picture FlatPicture(uint8_t index) { return Picture(kPixels, index); }
 Picture PictureWithBox(uint8_t background, uint8_t box, int left, int top) {
   Picture picture = FlatPicture(background);
   for (int y = top; y < top + 12 && y < kHeight; ++y) {
-    for (int x = left; x < left + 20 && x < kWidth; ++x) picture[static_cast<size_t>(y * kWidth + x)] = box;
+    for (int x = left; x < left + 20 && x < kWidth; ++x)
+      picture[static_cast<size_t>(y * kWidth + x)] = box;
   }
   return picture;
 }
@@ -60,16 +61,19 @@ int main(int argc, char** argv) {
 
     const Picture before = PictureWithBox(1, 2, 10, 10);
     const Picture after = PictureWithBox(1, 2, 14, 12);
-    Write(decode, "palette_packets", FrameInput(FrameOf({PaletteChunk(
-        {{0, std::vector<Rgb>(16, Rgb{63, 0, 0})}, {16, {Rgb{1, 2, 3}}}, {250, std::vector<Rgb>(10, Rgb{70, 80, 90})}})})));
+    Write(decode, "palette_packets",
+          FrameInput(FrameOf({PaletteChunk({{0, std::vector<Rgb>(16, Rgb{63, 0, 0})},
+                                            {16, {Rgb{1, 2, 3}}},
+                                            {250, std::vector<Rgb>(10, Rgb{70, 80, 90})}})})));
     Write(decode, "line_delta", FrameInput(FrameOf({EncodeLineDelta(before, after)})));
     Write(decode, "black_then_delta",
           FrameInput(FrameOf({BlackChunk(), EncodeLineDelta(FlatPicture(0), after)})));
     Write(decode, "byte_run", FrameInput(FrameOf({EncodeByteRun(after)})));
     Write(decode, "padded_and_unknown",
-          FrameInput(FrameOf({PaddedToEven(PaletteChunk({{3, {Rgb{5, 6, 7}}}})),
-                              RawChunk(18, {1, 2, 3, 4, 5, 6, 7, 8}),
-                              PaddedToEven(LineDeltaChunk(199, {{LineDeltaPacket::Fill(250, 70, 9)}}))})));
+          FrameInput(
+              FrameOf({PaddedToEven(PaletteChunk({{3, {Rgb{5, 6, 7}}}})),
+                       RawChunk(18, {1, 2, 3, 4, 5, 6, 7, 8}),
+                       PaddedToEven(LineDeltaChunk(199, {{LineDeltaPacket::Fill(250, 70, 9)}}))})));
 
     std::vector<Picture> pictures = {before, after, PictureWithBox(1, 3, 30, 100)};
     std::vector<Palette> palettes = {Ramp(0), Ramp(0), Ramp(5)};

@@ -19,7 +19,8 @@ namespace {
 constexpr uint64_t kClocksPerPoll = 65536;
 
 const std::string& InputPath() {
-  static const std::string path = "/tmp/pelvano-play-once-fuzz-" + std::to_string(::getpid()) + ".fli";
+  static const std::string path =
+      "/tmp/pelvano-play-once-fuzz-" + std::to_string(::getpid()) + ".fli";
   return path;
 }
 

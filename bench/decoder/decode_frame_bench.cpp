@@ -38,7 +38,8 @@ fw::Picture DrawnPicture() {
       canvas.Set(x, y, static_cast<uint8_t>(16 + y / 8 + (random() % 3)));
     }
   }
-  for (int y = 100; y < fw::kHeight; ++y) canvas.FillRect(0, y, fw::kWidth, 1, static_cast<uint8_t>(40 + y / 10));
+  for (int y = 100; y < fw::kHeight; ++y)
+    canvas.FillRect(0, y, fw::kWidth, 1, static_cast<uint8_t>(40 + y / 10));
   for (int k = 0; k < 8; ++k) canvas.FillDisc(20 + k * 40, 140, 15, static_cast<uint8_t>(80 + k));
   return canvas.picture();
 }
@@ -100,7 +101,8 @@ void BM_DecodeCopyFrame(benchmark::State& state) {
 void BM_DecodeFullPalette(benchmark::State& state) {
   fw::Palette palette{};
   for (int i = 0; i < 256; ++i) {
-    palette[static_cast<size_t>(i)] = {static_cast<uint8_t>(i & 63), static_cast<uint8_t>((i >> 2) & 63),
+    palette[static_cast<size_t>(i)] = {static_cast<uint8_t>(i & 63),
+                                       static_cast<uint8_t>((i >> 2) & 63),
                                        static_cast<uint8_t>(63 - (i & 63))};
   }
   RunDecode(state, DataOf(fw::FrameOf({fw::EncodeFullPalette(palette)})));

@@ -27,8 +27,8 @@ Palette PaletteAt(int turn) {
   }
   for (int i = 0; i < 32; ++i) {  // the discs' colours, turned
     const int k = (i + turn) % 32;
-    palette[static_cast<size_t>(32 + i)] = {static_cast<uint8_t>(k * 2), static_cast<uint8_t>(63 - k),
-                                            static_cast<uint8_t>(k)};
+    palette[static_cast<size_t>(32 + i)] = {static_cast<uint8_t>(k * 2),
+                                            static_cast<uint8_t>(63 - k), static_cast<uint8_t>(k)};
   }
   return palette;
 }
@@ -36,7 +36,8 @@ Palette PaletteAt(int turn) {
 fli_writer::Picture PictureAt(int frame) {
   Canvas canvas;
   for (int y = 0; y < fli_writer::kHeight; ++y) {
-    canvas.FillRect(0, y, fli_writer::kWidth, 1, static_cast<uint8_t>(y * 32 / fli_writer::kHeight));
+    canvas.FillRect(0, y, fli_writer::kWidth, 1,
+                    static_cast<uint8_t>(y * 32 / fli_writer::kHeight));
   }
   for (int disc = 0; disc < kDiscs; ++disc) {
     const double t = frame * (0.02 + 0.005 * disc) + disc;
@@ -62,8 +63,8 @@ int main(int argc, char** argv) {
   try {
     animations::AnimationBuilder builder(1);
     for (int frame = 0; frame < frames; ++frame) {
-      const PixelCoding coding = frame % kKeyFrameEvery == 0 ? PixelCoding::ByteRun
-                                                             : PixelCoding::LineDelta;
+      const PixelCoding coding =
+          frame % kKeyFrameEvery == 0 ? PixelCoding::ByteRun : PixelCoding::LineDelta;
       builder.AddFrame(PictureAt(frame), PaletteAt(frame / kPaletteTurnEvery), coding);
     }
     fli_writer::WriteFile(argv[1], fli_writer::EncodeFile(builder.Finish(PixelCoding::ByteRun)));

@@ -1,5 +1,8 @@
 // The setup program's whole flow on the headless machine, in a folder of its own: the intro, the
 // prompt screen, and the configuration file it writes.
+#include "setup/setup_main.h"
+
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -8,11 +11,8 @@
 #include <regex>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "platform/hosts/headless/headless_host.h"
 #include "platform/machine.h"
-#include "setup/setup_main.h"
 
 namespace {
 
@@ -72,8 +72,8 @@ TEST_F(SetupRun, WritesTheFirstCharacterTypedAsTheOneLine) {
     std::string keys;
     std::string file;
   };
-  for (const Case& c : {Case{"1\r", "1\r\n"}, Case{"12\r", "1\r\n"}, Case{"\r", "\r\n"},
-                        Case{"x\r", "x\r\n"}}) {
+  for (const Case& c :
+       {Case{"1\r", "1\r\n"}, Case{"12\r", "1\r\n"}, Case{"\r", "\r\n"}, Case{"x\r", "x\r\n"}}) {
     SCOPED_TRACE(c.keys);
     const auto outcome = Run(c.keys);
     EXPECT_EQ(outcome.exit_code, 0);

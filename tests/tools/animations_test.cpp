@@ -1,5 +1,7 @@
 // The intro and the demo animations that the build draws: each one's ring frame really returns to
 // frame 1, each changes its palette after frame 1, and between them they use every chunk kind.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -7,8 +9,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tools/fli2png/frame_render.h"
 #include "tools/fli_writer/fli_records.h"
@@ -63,7 +63,8 @@ TEST(ProjectAnimations, EachRingFrameReturnsToFrameOneAfterPaletteChanges) {
     std::vector<Shown> shown;
     const fli2png::RenderOutcome outcome =
         fli2png::RenderFrames(AnimationPath(name).string(), [&](const fli2png::ShownFrame& frame) {
-          shown.push_back({std::vector<uint8_t>(frame.pixels.begin(), frame.pixels.end()), *frame.dac});
+          shown.push_back(
+              {std::vector<uint8_t>(frame.pixels.begin(), frame.pixels.end()), *frame.dac});
           return true;
         });
     ASSERT_EQ(outcome.result, fli2png::RenderResult::Played) << outcome.error_output;

@@ -7,6 +7,8 @@
 // passthrough), so picture k of one is picture k of the other. A file that ends before its ring
 // frame: fli2png stops with run-time error 100 after the last whole record, and ffmpeg has given
 // just as many.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -17,8 +19,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/tools/tool_runs.h"
 #include "tools/fli2png/indexed_png_writer.h"
@@ -32,8 +32,9 @@ constexpr size_t kPixels = 64000;
 constexpr size_t kPaletteBytes = 1024;  // ffmpeg's pal8: 256 entries of B, G, R, A after the pixels
 
 std::vector<IndexedPicture> FfmpegPictures(const fs::path& file) {
-  const CommandResult run = RunCommand({"ffmpeg", "-v", "error", "-i", file.string(), "-f", "rawvideo",
-                                        "-pix_fmt", "pal8", "-fps_mode", "passthrough", "-"});
+  const CommandResult run =
+      RunCommand({"ffmpeg", "-v", "error", "-i", file.string(), "-f", "rawvideo", "-pix_fmt",
+                  "pal8", "-fps_mode", "passthrough", "-"});
   EXPECT_EQ(run.exit_code, 0) << run.standard_error;
   const std::string& bytes = run.standard_output;
   EXPECT_EQ(bytes.size() % (kPixels + kPaletteBytes), 0u);
@@ -66,7 +67,8 @@ std::vector<fs::path> FilesToCompare() {
       if (entry.path().extension() == ".fli") files.push_back(entry.path());
     }
   }
-  for (const auto& entry : fs::directory_iterator(PELVANO_ANIMATIONS_DIR)) files.push_back(entry.path());
+  for (const auto& entry : fs::directory_iterator(PELVANO_ANIMATIONS_DIR))
+    files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   return files;
 }
@@ -100,7 +102,8 @@ TEST_P(FfmpegAgreement, ShowsTheSamePicturesAndColours) {
       while (mine.pixels[first] == theirs[k].pixels[first]) ++first;
       FAIL() << "pixels differ first at x " << first % 320 << ", y " << first / 320;
     }
-    // Only the colours that some pixel shows are compared: ffmpeg leaves unused entries as it likes.
+    // Only the colours that some pixel shows are compared: ffmpeg leaves unused entries as it
+    // likes.
     std::array<bool, 256> used{};
     for (const uint8_t index : mine.pixels) used[index] = true;
     for (size_t i = 0; i < 256; ++i) {

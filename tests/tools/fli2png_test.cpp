@@ -1,11 +1,11 @@
 // fli2png as a program: one PNG per frame record with the DAC's colours as the VGA shows them,
 // and how it ends on files it cannot show whole.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/tools/tool_runs.h"
 #include "tools/fli_writer/fli_writer.h"
@@ -64,7 +64,8 @@ class Fli2Png : public ::testing::Test {
 
 TEST_F(Fli2Png, WritesEveryRecordsPictureWithTheColoursTheVgaShows) {
   const Fixture fixture = ThreeFrames();
-  const CommandResult run = Run(WriteAnimation(fw::EncodeFile(fixture.animation)), OutDir().string());
+  const CommandResult run =
+      Run(WriteAnimation(fw::EncodeFile(fixture.animation)), OutDir().string());
   EXPECT_EQ(run.exit_code, 0) << run.standard_error;
   EXPECT_EQ(run.standard_error, "");
 

@@ -1,5 +1,6 @@
 #include "tests/tools/tool_runs.h"
 
+#include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,8 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-
-#include <gtest/gtest.h>
 
 namespace tools_test {
 
@@ -74,8 +73,8 @@ bool ReadPicture(png_structp png, png_infop info, std::FILE* file, IndexedPictur
   int colour_count = 0;
   png_get_PLTE(png, info, &colours, &colour_count);
   if (png_get_image_width(png, info) != 320 || png_get_image_height(png, info) != 200 ||
-      png_get_bit_depth(png, info) != 8 || png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
-      colour_count != 256) {
+      png_get_bit_depth(png, info) != 8 ||
+      png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || colour_count != 256) {
     return false;
   }
   png_bytepp rows = png_get_rows(png, info);

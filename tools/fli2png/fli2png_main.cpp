@@ -4,6 +4,7 @@
 // player accepts; the run-time error's number when the file is cut short.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -22,9 +23,9 @@ namespace fs = std::filesystem;
 constexpr int kExitFailure = 1;
 
 // The player opens its file for reading and writing, as DOS programs did, so it would refuse a
-// read-only file; and it takes DOS names: at most 255 characters, "\\" a folder separator. Such a
-// file is played from a private, writable copy under a short name, removed again on the way out;
-// any other is played where it is.
+// read-only file; and it takes DOS names: at most 255 characters, a backslash between folders.
+// Such a file is played from a private, writable copy under a short name, removed again on the way
+// out; any other is played where it is.
 class PlayableFile {
  public:
   explicit PlayableFile(const fs::path& source) : dos_name_(source.string()) {
@@ -60,13 +61,13 @@ class PlayableFile {
 };
 
 int Run(const std::string& file, const std::string& out_dir) {
-  {
-    std::ifstream probe(file, std::ios::binary);
-    if (!probe || fs::is_directory(file)) {
-      std::cerr << "fli2png: cannot open " << file << ": "
-                << (errno != 0 ? std::strerror(errno) : "not a file") << '\n';
-      return kExitFailure;
-    }
+  if (fs::is_directory(file)) {
+    std::cerr << "fli2png: cannot open " << file << ": it is a folder\n";
+    return kExitFailure;
+  }
+  if (!std::ifstream(file, std::ios::binary)) {
+    std::cerr << "fli2png: cannot open " << file << ": " << std::strerror(errno) << '\n';
+    return kExitFailure;
   }
   const bool write_pictures = out_dir != "-";
   if (write_pictures) fs::create_directories(out_dir);

@@ -23,10 +23,10 @@ RenderOutcome RenderFrames(const std::string& dos_name, const FrameHandler& on_f
     if (!player.Init()) return;
     player.frame_observer = [&](uint32_t record_number) {
       ++outcome.frames_shown;
-      const ShownFrame frame{record_number,
-                             std::span<const uint8_t>(pc.machine().FrameBuffer(),
-                                                      platform::kFrameBufferBytes),
-                             &pc.machine().Dac()};
+      const ShownFrame frame{
+          record_number,
+          std::span<const uint8_t>(pc.machine().FrameBuffer(), platform::kFrameBufferBytes),
+          &pc.machine().Dac()};
       if (!on_frame(frame)) throw platform::ProgramEnd{kStoppedExitCode, false, {}};
     };
     player.Play(dos_name);

@@ -13,7 +13,7 @@
 namespace fli2png {
 
 struct ShownFrame {
-  uint32_t record_number = 0;  // 1 for frame 1
+  uint32_t record_number = 0;       // 1 for frame 1
   std::span<const uint8_t> pixels;  // 64,000 palette indices, row by row
   const platform::DacPalette* dac = nullptr;
 };
@@ -29,8 +29,8 @@ enum class RenderResult {
 struct RenderOutcome {
   RenderResult result = RenderResult::Played;
   uint32_t frames_shown = 0;
-  int exit_code = 0;          // the run-time error's number for RunError
-  std::string error_output;   // what the program wrote to standard error
+  int exit_code = 0;         // the run-time error's number for RunError
+  std::string error_output;  // what the program wrote to standard error
 };
 
 // Returns false to stop the playback (for instance when a picture cannot be written).

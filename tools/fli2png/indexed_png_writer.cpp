@@ -56,7 +56,8 @@ void WriteIndexedPng(const std::string& path, std::span<const uint8_t> pixels,
   if (file == nullptr) throw std::runtime_error(path + ": " + std::strerror(errno));
 
   std::string error;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
     png_destroy_write_struct(&png, nullptr);

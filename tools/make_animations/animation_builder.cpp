@@ -85,7 +85,8 @@ fli_writer::Rgb Dimmed(fli_writer::Rgb colour, int numerator, int denominator) {
 
 Palette Dimmed(const Palette& palette, int numerator, int denominator) {
   Palette dimmed{};
-  for (size_t i = 0; i < palette.size(); ++i) dimmed[i] = Dimmed(palette[i], numerator, denominator);
+  for (size_t i = 0; i < palette.size(); ++i)
+    dimmed[i] = Dimmed(palette[i], numerator, denominator);
   return dimmed;
 }
 

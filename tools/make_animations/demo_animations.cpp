@@ -27,9 +27,9 @@ Rgb Blend(Rgb from, Rgb to, int step, int steps) {
 // --- WAVES ---------------------------------------------------------------------------------------
 
 constexpr int kHorizon = 120;
-constexpr int kSkyEntries = 40;   // entries 1-40, one per 3 rows of sky
+constexpr int kSkyEntries = 40;  // entries 1-40, one per 3 rows of sky
 constexpr int kSunIndex = 41;
-constexpr int kSeaFirst = 50;     // 16 depths, then 16 crest shades from 70
+constexpr int kSeaFirst = 50;  // 16 depths, then 16 crest shades from 70
 constexpr int kCrestFirst = 70;
 constexpr int kSeaDepths = 16;
 
@@ -43,10 +43,12 @@ Palette WavesPalette(bool dusk) {
   palette[kSunIndex] = dusk ? Rgb{63, 30, 8} : Rgb{63, 63, 44};
   for (int d = 0; d < kSeaDepths; ++d) {
     const double t = d / 15.0;
-    palette[kSeaFirst + d] = dusk ? Rgb{Channel(18 - 14 * t), Channel(8 - 6 * t), Channel(22 - 12 * t)}
-                                  : Rgb{Channel(4 - 4 * t), Channel(30 - 22 * t), Channel(50 - 26 * t)};
-    palette[kCrestFirst + d] = dusk ? Rgb{Channel(50 - 30 * t), Channel(26 - 14 * t), Channel(30 - 10 * t)}
-                                    : Rgb{Channel(40 - 24 * t), Channel(60 - 20 * t), Channel(63 - 10 * t)};
+    palette[kSeaFirst + d] =
+        dusk ? Rgb{Channel(18 - 14 * t), Channel(8 - 6 * t), Channel(22 - 12 * t)}
+             : Rgb{Channel(4 - 4 * t), Channel(30 - 22 * t), Channel(50 - 26 * t)};
+    palette[kCrestFirst + d] =
+        dusk ? Rgb{Channel(50 - 30 * t), Channel(26 - 14 * t), Channel(30 - 10 * t)}
+             : Rgb{Channel(40 - 24 * t), Channel(60 - 20 * t), Channel(63 - 10 * t)};
   }
   return palette;
 }
@@ -65,7 +67,8 @@ Picture WavesPicture(int frame, int frames) {
     const double crest_width = 0.75 - 0.02 * depth;
     for (int x = 0; x < kWidth; ++x) {
       const double wave = std::sin(kTau * x / (40.0 + 4.0 * depth) + phase + y * 0.45);
-      canvas.Set(x, y, static_cast<uint8_t>((wave > crest_width ? kCrestFirst : kSeaFirst) + depth));
+      canvas.Set(x, y,
+                 static_cast<uint8_t>((wave > crest_width ? kCrestFirst : kSeaFirst) + depth));
     }
   }
   return canvas.picture();
@@ -176,7 +179,8 @@ fli_writer::Animation MakeWavesAnimation() {
   for (int frame = 0; frame < kFrames; ++frame) {
     Palette palette{};
     const int step = std::clamp(frame - kDuskFrom, 0, kDuskSteps);
-    for (size_t i = 0; i < palette.size(); ++i) palette[i] = Blend(day[i], dusk[i], step, kDuskSteps);
+    for (size_t i = 0; i < palette.size(); ++i)
+      palette[i] = Blend(day[i], dusk[i], step, kDuskSteps);
     builder.AddFrame(WavesPicture(frame, kFrames), palette,
                      frame == 0 ? PixelCoding::ByteRun : PixelCoding::Smallest);
   }

@@ -61,9 +61,8 @@ Palette FullPalette() {
   }
   for (int letter = 0; letter < static_cast<int>(kTitle.size()); ++letter) {
     for (int s = 0; s < kLetterShades; ++s) {
-      palette[kLetterFirst + letter * kLetterShades + s] = {Channel(63 - s * 2),
-                                                            Channel(54 - s * 4),
-                                                            Channel(22 - s * 2)};
+      palette[kLetterFirst + letter * kLetterShades + s] = {
+          Channel(63 - s * 2), Channel(54 - s * 4), Channel(22 - s * 2)};
     }
   }
   palette[kShadowIndex] = {1, 0, 4};
@@ -80,7 +79,8 @@ Palette PaletteAt(int frame, const Palette& full) {
     }
   }
   if (frame < kFadeInFrames) return Dimmed(palette, frame, kFadeInFrames);
-  if (frame >= kFadeOutFrom) return Dimmed(palette, kFrames - 1 - frame, kFrames - 1 - kFadeOutFrom);
+  if (frame >= kFadeOutFrom)
+    return Dimmed(palette, kFrames - 1 - frame, kFrames - 1 - kFadeOutFrom);
   return palette;
 }
 
@@ -103,9 +103,9 @@ void DrawLetter(Canvas& canvas, int letter, int left, int top, bool shadow) {
       for (int py = 0; py < kCellPixels; ++py) {
         const int y = top + row * kCellPixels + py;
         const int shade = (row * kCellPixels + py) * kLetterShades / (kLetterRows * kCellPixels);
-        const auto index = shadow ? kShadowIndex
-                                  : static_cast<uint8_t>(kLetterFirst + letter * kLetterShades +
-                                                         shade);
+        const auto index =
+            shadow ? kShadowIndex
+                   : static_cast<uint8_t>(kLetterFirst + letter * kLetterShades + shade);
         for (int px = 0; px < kCellPixels; ++px) {
           canvas.Set(left + column * kCellPixels + px, y, index);
         }
