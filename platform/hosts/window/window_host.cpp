@@ -21,6 +21,8 @@ namespace {
 constexpr auto kMinPresentInterval = std::chrono::microseconds(12'000);
 // How often the screen is compared with what the window shows; well within a frame time.
 constexpr auto kLookInterval = std::chrono::microseconds(1'000);
+// How often a busy wait's turns take the window's events.
+constexpr auto kPumpInterval = std::chrono::microseconds(1'000);
 // The longest a key wait sleeps on the window's events before it looks at the screen again.
 constexpr int kKeyWaitSliceMs = 10;
 
@@ -143,7 +145,13 @@ void WindowHost::Shutdown(Machine&) { Close(); }
 
 void WindowHost::Service(Machine& machine, TurnReason reason) {
   if (window_ == nullptr) return;
-  TakeEvents(machine);
+  // A busy wait gives a turn every few microseconds; asking the X server for events each time
+  // would cost more than the picture. A millisecond is far below what a person notices.
+  const SteadyTime now = std::chrono::steady_clock::now();
+  if (now >= next_pump_ || reason == TurnReason::KeyWait) {
+    next_pump_ = now + kPumpInterval;
+    TakeEvents(machine);
+  }
   PresentIfDue(machine);
   if (reason == TurnReason::KeyWait && !machine.KeyAvailable() && !machine.BreakPending()) {
     // Nothing runs while the program waits for a key: sleep until an event comes, but wake in

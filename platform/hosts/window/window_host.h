@@ -66,6 +66,7 @@ class WindowHost final : public Host {
   SteadyTime opened_at_;
   SteadyTime last_present_{};
   SteadyTime next_look_{};
+  SteadyTime next_pump_{};
 
   Shown shown_;
   Shown wanted_;
