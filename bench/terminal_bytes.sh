@@ -25,7 +25,7 @@ play() {
   tmux -L "$socket" kill-server >/dev/null 2>&1 || true
   sleep 0.2
   tmux -L "$socket" -f /dev/null new-session -d -x "$columns" -y "$rows" \
-    "bash -c 'read -r _; COLORTERM=$2 $build/bin/terminal_bytes $3 $work/report; touch $work/done; sleep 60'"
+    "env -u DISPLAY -u WAYLAND_DISPLAY bash -c 'read -r _; COLORTERM=$2 $build/bin/terminal_bytes $3 $work/report; touch $work/done; sleep 60'"
   tmux -L "$socket" set -g default-terminal tmux-256color >/dev/null
   tmux -L "$socket" pipe-pane -o "cat >$work/piped"
   tmux -L "$socket" send-keys Enter

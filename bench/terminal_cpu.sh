@@ -40,7 +40,7 @@ measure() {
   tm kill-server >/dev/null 2>&1 || true
   sleep 0.2
   tm -f /dev/null new-session -d -x "$columns" -y "$rows" -c "$work" \
-    "bash -c 'read -r _; COLORTERM=$3 exec $build/bin/pelvano'"
+    "env -u DISPLAY -u WAYLAND_DISPLAY bash -c 'read -r _; COLORTERM=$3 exec $build/bin/pelvano'"
   tm set -g default-terminal tmux-256color >/dev/null
   tm send-keys Enter
   wait_for "X - Exit Pelvano"

@@ -21,9 +21,9 @@ using namespace std::chrono_literals;
 constexpr auto kUpdateInterval = 13500us;
 // How often keys are looked for when no Idle has seen them arrive.
 constexpr auto kKeyReadInterval = 1ms;
-// While an update is still going out, how often more of it is written without the terminal
-// having said it has room.
-constexpr auto kWriteRetryInterval = 1ms;
+// Between two updates, how often the screen is compared with what was shown (and more of an
+// update the terminal is still taking is written, besides when Idle finds it has room).
+constexpr auto kChangeCheckInterval = 1ms;
 // A key wait blocks on the terminal for at most this long at a time.
 constexpr auto kKeyWaitBlock = 10ms;
 
@@ -152,20 +152,12 @@ void TerminalHost::ReadKeys(Machine& machine, SteadyClock::time_point now) {
 }
 
 void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
-  if (now < next_update_) return;
-  // While the terminal is taking an update, Idle writes more when it has room; here it is tried
-  // now and then, not on every turn.
-  if (output_.HasPending() && now < next_write_attempt_) return;
-  next_write_attempt_ = now + kWriteRetryInterval;
-  if (output_.Busy()) {
-    // The terminal has not taken the last update: this one is skipped; a later turn shows the
-    // newest screen.
-    if (!holding_back_) ++statistics_.updates_held_back;
-    holding_back_ = true;
+  if (now < next_update_ || now < next_check_) return;
+  next_check_ = now + kChangeCheckInterval;
+  if (output_.HasPending() && output_.Busy()) {
+    HoldBack();
     return;
   }
-  holding_back_ = false;
-
   const bool picture = machine.VideoMode() == kModeGraphics320x200;
   const bool mono = machine.console.monochrome || machine.VideoMode() == kModeMono80x25;
   const View view = picture ? View::Picture : (mono ? View::MonoText : View::ColourText);
@@ -180,6 +172,14 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
       std::memcmp(memory, shown_memory_.data(), memory_bytes) == 0) {
     return;
   }
+
+  // The terminal has not taken the last update: this one is skipped; a later turn shows the
+  // newest screen.
+  if (output_.Busy()) {
+    HoldBack();
+    return;
+  }
+  holding_back_ = false;
 
   std::string& update = update_;
   update = sequences::kBeginSynchronized;
@@ -234,6 +234,11 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
   }
   output_.Send(update);
   next_update_ = now + kUpdateInterval;
+}
+
+void TerminalHost::HoldBack() {
+  if (!holding_back_) ++statistics_.updates_held_back;
+  holding_back_ = true;
 }
 
 void TerminalHost::Shutdown(Machine&) {

@@ -57,6 +57,7 @@ class TerminalHost final : public Host {
   void ReadKeys(Machine& machine, SteadyClock::time_point now);
   void Present(Machine& machine, SteadyClock::time_point now);
   void WaitForKey(SteadyClock::time_point now);
+  void HoldBack();
   void RedrawAll() { view_ = View::None; }
 
   std::unique_ptr<TerminalSession> session_;
@@ -79,7 +80,7 @@ class TerminalHost final : public Host {
   SteadyClock::time_point next_update_{};
   SteadyClock::time_point next_key_read_{};
   bool keys_ready_ = false;  // Idle saw input waiting
-  SteadyClock::time_point next_write_attempt_{};
+  SteadyClock::time_point next_check_{};
   std::string update_;  // the update being made, its storage kept from frame to frame
   bool holding_back_ = false;
   std::vector<KeyInput> keys_;

@@ -19,8 +19,9 @@ trap cleanup EXIT
 
 tm() { tmux -u -L "$TMUX_SOCKET" -f "$WORK/tmux.conf" "$@"; }
 
-# start_pane COLUMNS ROWS [TERM]: a new server with one pane of that size, in $WORK. Each
-# server has a socket of its own: one being killed may linger for a moment.
+# start_pane COLUMNS ROWS [TERM]: a new server with one pane of that size, in $WORK, without a
+# display (else the programs would open a window). Each server has a socket of its own: one
+# being killed may linger for a moment.
 start_pane() {
   if [[ -n "$TMUX_SOCKET" ]]; then tmux -L "$TMUX_SOCKET" kill-server >/dev/null 2>&1 || true; fi
   TMUX_SOCKET="$SOCKET_PREFIX-${#SOCKETS[@]}"
@@ -28,7 +29,7 @@ start_pane() {
   printf 'set -g default-terminal "%s"\nset -g history-limit 2000\nset -g status off\n' \
     "${3:-tmux-256color}" >"$WORK/tmux.conf"
   tm new-session -d -x "$1" -y "$2" -c "$WORK" \
-    "env LANG=C.UTF-8 PS1='$ ' ${EXTRA_ENV:-} $PANE_SHELL"
+    "env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 PS1='$ ' ${EXTRA_ENV:-} $PANE_SHELL"
   wait_for '$' 10
 }
 
