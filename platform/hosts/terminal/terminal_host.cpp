@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/hosts/terminal/terminal_sequences.h"
+#include "platform/run_error.h"
 
 namespace platform {
 
@@ -103,25 +105,31 @@ void TerminalHost::Service(Machine& machine, TurnReason reason) {
 
 void TerminalHost::Idle(std::chrono::microseconds at_most) {
   if (shut_down_) return;
-  const bool writing = output_.HasPending();
-  pollfd terminal{session_->fd(), static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0};
-  const timespec timeout = ToTimespec(at_most);
-  if (ppoll(&terminal, 1, &timeout, nullptr) > 0) {
-    if ((terminal.revents & POLLIN) != 0) keys_ready_ = true;
-    // The terminal has room: more of the update goes out now (else the poll would not block).
-    if ((terminal.revents & POLLOUT) != 0) output_.Busy();
-  }
+  WaitOnTerminal(at_most);
 }
 
 void TerminalHost::WaitForKey(SteadyClock::time_point now) {
   auto until = now + kKeyWaitBlock;
   if (now < next_update_) until = std::min(until, next_update_);
   if (const auto deadline = decoder_.Deadline()) until = std::min(until, *deadline);
-  pollfd terminal{session_->fd(), POLLIN, 0};
-  const timespec timeout = ToTimespec(until - now);
-  if (ppoll(&terminal, 1, &timeout, nullptr) > 0 && (terminal.revents & POLLIN) != 0) {
-    keys_ready_ = true;
-  }
+  WaitOnTerminal(until - now);
+}
+
+void TerminalHost::WaitOnTerminal(std::chrono::nanoseconds at_most) {
+  const bool writing = output_.HasPending();
+  pollfd terminal{session_->fd(), static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0};
+  const timespec timeout = ToTimespec(at_most);
+  if (ppoll(&terminal, 1, &timeout, nullptr) <= 0) return;
+  if ((terminal.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) TerminalGone();
+  if ((terminal.revents & POLLIN) != 0) keys_ready_ = true;
+  // The terminal has room: more of the update goes out now (else the poll would not block).
+  if ((terminal.revents & POLLOUT) != 0) output_.Busy();
+}
+
+void TerminalHost::TerminalGone() {
+  // The terminal hung up and its SIGHUP did not end the program (it is ignored, as under nohup):
+  // no key can ever come, so end the way the hangup would have, rather than wait for ever.
+  Halt(128 + SIGHUP);
 }
 
 void TerminalHost::ReadKeys(Machine& machine, SteadyClock::time_point now) {
@@ -132,6 +140,7 @@ void TerminalHost::ReadKeys(Machine& machine, SteadyClock::time_point now) {
     for (;;) {
       const ssize_t count = read(session_->fd(), bytes, sizeof bytes);
       if (count < 0 && errno == EINTR) continue;
+      if (count == 0 || (count < 0 && errno == EIO)) TerminalGone();
       if (count <= 0) break;
       decoder_.Feed(std::string_view(bytes, static_cast<size_t>(count)), now, keys_);
       if (static_cast<size_t>(count) < sizeof bytes) break;

@@ -57,6 +57,8 @@ class TerminalHost final : public Host {
   void ReadKeys(Machine& machine, SteadyClock::time_point now);
   void Present(Machine& machine, SteadyClock::time_point now);
   void WaitForKey(SteadyClock::time_point now);
+  void WaitOnTerminal(std::chrono::nanoseconds at_most);
+  [[noreturn]] void TerminalGone();
   void HoldBack();
   void RedrawAll() { view_ = View::None; }
 

@@ -76,12 +76,15 @@ void OnStop(int) {
 void OnContinue(int) { g_restore.continued = 1; }
 void OnResize(int) { g_restore.resized = 1; }
 
+// A signal that was ignored when the program started (nohup, a background job) stays ignored.
 void Install(int signal_number, void (*handler)(int), int flags, struct sigaction* previous) {
+  sigaction(signal_number, nullptr, previous);
+  if (previous->sa_handler == SIG_IGN) return;
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = flags;
-  sigaction(signal_number, &action, previous);
+  sigaction(signal_number, &action, nullptr);
 }
 
 // The terminal's name: that of standard output, input or error, else the controlling terminal.

@@ -82,6 +82,17 @@ for signal in TERM HUP INT QUIT; do
   expect_exit "$((128 + $(kill -l "$signal")))"
 done
 
+# --- The terminal goes away while SIGHUP is ignored: the program ends rather than wait for ever -
+start_pane 100 40
+type_text "trap '' HUP; exec $check"
+keys Enter
+wait_for "Word:"
+pid="$(pgrep -n -f "^$check\$" || true)"
+tm kill-server
+tries=100
+while [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null && ((--tries > 0)); do sleep 0.05; done
+if [[ -z "$pid" ]] || kill -0 "$pid" 2>/dev/null; then fail "the program outlived its terminal"; fi
+
 # --- Too small a terminal ---------------------------------------------------------------------
 start_pane 70 20
 run "$check"
