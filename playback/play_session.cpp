@@ -84,7 +84,8 @@ bool PlaySession::ShowFirstFrame() {
   platform::Pc().SetVideoMode(platform::kModeGraphics320x200);
   ProgramTimer();
   ReadFrameHeader();
-  LoopPos = DataSize + kFrameOneRecordOffset;
+  // 32-bit arithmetic that wraps, as the record's own Size does: any Size is a valid input.
+  LoopPos = static_cast<int32_t>(static_cast<uint32_t>(DataSize) + kFrameOneRecordOffset);
   if (!FrameFitsBuffer()) return false;
   ReadFrame();
   FrameNo = 1;

@@ -279,6 +279,20 @@ INSTANTIATE_TEST_SUITE_P(
                       RecordSizeCase{"SizeZero", 0, 100, false}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
+// Frame 1's Size feeds the loop position too; the largest stated sizes must wrap, not overflow.
+TEST(FliPlayerTest, AFirstRecordTooLargeForTheBufferEndsThePlaybackQuietly) {
+  for (const uint32_t stated_size : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+    PlaybackRig rig;
+    fw::Animation animation = CountingAnimation(2, 1);
+    animation.frames[0].stated_size = stated_size;
+    const auto outcome =
+        rig.pc.Run([&] { PlayWith<playback::FliPlayer>(rig, rig.Write(animation)); });
+    EXPECT_EQ(outcome.exit_code, 0) << stated_size;
+    EXPECT_EQ(rig.pc.machine().VideoMode(), platform::kModeText80x25) << stated_size;
+    EXPECT_TRUE(rig.Pixel0s().empty()) << stated_size;
+  }
+}
+
 TEST(FliPlayerTest, FrameCount65535EndsAfterItsRingFrame) {
   PlaybackRig rig(8);
   fw::Animation animation;
