@@ -19,7 +19,7 @@ mkdir -p "$work"
 background=()
 cleanup() {
   for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
-  [ -n "${tmux_socket:-}" ] && tmux -L "$tmux_socket" kill-server 2>/dev/null || true
+  if [ -n "${tmux_socket:-}" ]; then tmux -L "$tmux_socket" kill-server 2>/dev/null || true; fi
   wait 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -152,9 +152,10 @@ fi
 
 if command -v tmux >/dev/null; then
   step "without a display the terminal serves, with no option"
-  tmux_socket="window-journeys-$$"
+  case_number=0
   for case in "SDL_VIDEODRIVER=dummy" "DISPLAY="; do
-    tmux -L "$tmux_socket" kill-server 2>/dev/null || true
+    # A server of its own for each case: a new session on a server that is still going away fails.
+    tmux_socket="window-journeys-$$-$((++case_number))"
     tmux -L "$tmux_socket" -f /dev/null new-session -d -x 80 -y 25 \
       "env $case $bin/window_demo_flow; sleep 30"
     seen=
@@ -168,8 +169,8 @@ if command -v tmux >/dev/null; then
     [ -n "$seen" ] || fail "$case: the flow did not show in the terminal"
     xdotool search --name '^window_demo_flow$' >/dev/null 2>&1 && fail "$case: a window opened"
     tmux -L "$tmux_socket" send-keys Enter q
+    tmux -L "$tmux_socket" kill-server 2>/dev/null || true
   done
-  tmux -L "$tmux_socket" kill-server 2>/dev/null || true
 fi
 
 if [ ! -x "$bin/setup" ] || [ ! -x "$bin/pelvano" ] || [ ! -x "$bin/fli2png" ] ||
@@ -243,7 +244,7 @@ frames_check() {
   echo "$name: frames seen: ${seen[*]}"
   case "$name" in
     wsteps)
-      # Pictures 2 to 5 and the ring frame each stand for half a second.
+      # Pictures 2 to 5 and the ring frame each stand for a second.
       [ "$last" = "$count" ] || fail "wsteps: the playback ended at frame $last, not the ring frame"
       for index in 2 3 4 5; do
         printf '%s\n' "${seen[@]}" | grep -qx "$index" || fail "wsteps: picture $index never shown"

@@ -1,5 +1,5 @@
-// Writes the animation the window journey plays: five pictures that each stay for about half a
-// second (speed 40), with fine detail that a wrong stretch would lose and palettes whose
+// Writes the animation the window journey plays: five pictures that each stay for about a second
+// (speed 70), with fine detail that a wrong stretch would lose and palettes whose
 // components run over the whole 0-63 range.
 //
 //   window_test_animation FILE
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   }
   try {
     fli_writer::WriteFile(argv[1], fli_writer::EncodeFile(
-                                       fli_writer::EncodeAnimation(pictures, palettes, 40)));
+                                       fli_writer::EncodeAnimation(pictures, palettes, 70)));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
