@@ -60,7 +60,11 @@ class TerminalHost final : public Host {
   void WaitOnTerminal(std::chrono::nanoseconds at_most);
   [[noreturn]] void TerminalGone();
   void HoldBack();
-  void RedrawAll() { view_ = View::None; }
+  // The next update clears the screen and writes everything, the cursor's state included.
+  void RedrawAll() {
+    view_ = View::None;
+    cursor_visible_ = -1;
+  }
 
   std::unique_ptr<TerminalSession> session_;
   TerminalCapabilities capabilities_;
