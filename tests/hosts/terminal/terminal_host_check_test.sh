@@ -72,7 +72,7 @@ for signal in TERM HUP INT QUIT; do
   type_text "loop"
   keys Enter Space
   sleep 0.5
-  pid="$(pgrep -n -f "^$check\$" || true)"
+  pid="$(pid_of "$check")"
   if [[ -z "$pid" ]]; then
     fail "SIG$signal: the program is not running"
     continue
@@ -87,7 +87,7 @@ start_pane 100 40
 type_text "trap '' HUP; exec $check"
 keys Enter
 wait_for "Word:"
-pid="$(pgrep -n -f "^$check\$" || true)"
+pid="$(pid_of "$check")"
 tm kill-server
 tries=100
 while [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null && ((--tries > 0)); do sleep 0.05; done

@@ -65,6 +65,16 @@ run() {
 }
 
 keys() { tm send-keys "$@"; }
+
+# pid_of PROGRAM: the newest process running exactly PROGRAM (no arguments), from /proc.
+pid_of() {
+  local entry pid="" cmdline
+  for entry in /proc/[0-9]*; do
+    cmdline="$(tr '\0' ' ' <"$entry/cmdline" 2>/dev/null || true)"
+    if [[ "$cmdline" == "$1 " ]] && ((${entry#/proc/} > ${pid:-0})); then pid="${entry#/proc/}"; fi
+  done
+  echo "$pid"
+}
 type_text() { tm send-keys -l "$1"; }
 
 # After "EXIT=": the exit code, the terminal's modes as they were, the main screen back.
