@@ -23,8 +23,8 @@ constexpr auto kMinPresentInterval = std::chrono::microseconds(12'000);
 constexpr auto kLookInterval = std::chrono::microseconds(1'000);
 // How often a busy wait's turns take the window's events.
 constexpr auto kPumpInterval = std::chrono::microseconds(1'000);
-// The longest a key wait sleeps on the window's events before it looks at the screen again.
-constexpr int kKeyWaitSliceMs = 10;
+// The longest a key wait sleeps before it looks for events and at the screen again.
+constexpr auto kKeyWaitSlice = std::chrono::milliseconds(5);
 
 constexpr int kExitWindowClosed = 255;  // as Ctrl-Break ends a program
 
@@ -130,12 +130,20 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string& error, const std::stri
 }
 
 WindowHost::WindowHost(Cp437Font font, SDL_Window* window)
-    : font_(std::move(font)), window_(window), opened_at_(std::chrono::steady_clock::now()) {}
+    : font_(std::move(font)), window_(window), opened_at_(std::chrono::steady_clock::now()) {
+  presenter_ = std::thread([this] { PresenterLoop(); });
+}
 
 WindowHost::~WindowHost() { Close(); }
 
 void WindowHost::Close() {
   if (window_ == nullptr) return;
+  {
+    const std::lock_guard lock(handover_mutex_);
+    stopping_ = true;
+  }
+  handover_ready_.notify_one();
+  presenter_.join();
   SDL_DestroyWindow(window_);
   window_ = nullptr;
   SDL_Quit();
@@ -145,18 +153,31 @@ void WindowHost::Shutdown(Machine&) { Close(); }
 
 void WindowHost::Service(Machine& machine, TurnReason reason) {
   if (window_ == nullptr) return;
+  const bool key_wait = reason == TurnReason::KeyWait;
   // A busy wait gives a turn every few microseconds; asking the X server for events each time
-  // would cost more than the picture. A millisecond is far below what a person notices.
+  // would cost more than the picture. A millisecond is far below what a person notices. While
+  // the presenter draws, the events wait for a later turn rather than the program for it.
   const SteadyTime now = std::chrono::steady_clock::now();
-  if (now >= next_pump_ || reason == TurnReason::KeyWait) {
-    next_pump_ = now + kPumpInterval;
-    TakeEvents(machine);
+  if (now >= next_pump_ || key_wait) {
+    std::unique_lock lock(sdl_mutex_, std::defer_lock);
+    if (key_wait) {
+      lock.lock();
+    } else {
+      (void)lock.try_lock();
+    }
+    if (lock.owns_lock()) {
+      next_pump_ = now + kPumpInterval;
+      TakeEvents(machine);
+    }
   }
   PresentIfDue(machine);
-  if (reason == TurnReason::KeyWait && !machine.KeyAvailable() && !machine.BreakPending()) {
-    // Nothing runs while the program waits for a key: sleep until an event comes, but wake in
-    // time for the next blink.
-    if (SDL_WaitEventTimeout(nullptr, kKeyWaitSliceMs) == 1) TakeEvents(machine);
+  if (key_wait && !machine.KeyAvailable() && !machine.BreakPending()) {
+    // Nothing runs while the program waits for a key.
+    std::this_thread::sleep_for(kKeyWaitSlice);
+    {
+      const std::lock_guard lock(sdl_mutex_);
+      TakeEvents(machine);
+    }
     PresentIfDue(machine);
   }
 }
@@ -174,9 +195,32 @@ void WindowHost::PresentIfDue(Machine& machine) {
                     wanted_.blink_on == shown_.blink_on;
   if (same && !window_dirty_) return;
   std::swap(shown_, wanted_);
-  Present();
+  {
+    const std::lock_guard lock(handover_mutex_);
+    handover_ = shown_;
+    handover_full_ = true;
+    handover_whole_window_ = handover_whole_window_ || window_dirty_;
+  }
+  handover_ready_.notify_one();
   last_present_ = now;
   window_dirty_ = false;
+}
+
+void WindowHost::PresenterLoop() {
+  Shown screen;
+  for (;;) {
+    bool whole_window = false;
+    {
+      std::unique_lock lock(handover_mutex_);
+      handover_ready_.wait(lock, [this] { return handover_full_ || stopping_; });
+      if (stopping_) return;
+      std::swap(screen, handover_);
+      whole_window = handover_whole_window_;
+      handover_full_ = false;
+      handover_whole_window_ = false;
+    }
+    Draw(screen, whole_window);
+  }
 }
 
 void WindowHost::Idle(std::chrono::microseconds at_most) { std::this_thread::sleep_for(at_most); }
@@ -277,20 +321,21 @@ void WindowHost::ReadScreen(Machine& machine, SteadyTime now) {
   wanted_.cursor_shown = cursor_on_screen && phases.cursor_on;
 }
 
-void WindowHost::Present() {
-  if (IsTextMode(shown_.mode)) {
+void WindowHost::Draw(const Shown& screen, bool whole_window) {
+  if (IsTextMode(screen.mode)) {
     const TextScreenState state{
-        .cells = shown_.memory,
-        .cursor_column = shown_.cursor_column,
-        .cursor_row = shown_.cursor_row,
-        .cursor_shown = shown_.cursor_shown,
-        .blink_on = shown_.blink_on,
+        .cells = screen.memory,
+        .cursor_column = screen.cursor_column,
+        .cursor_row = screen.cursor_row,
+        .cursor_shown = screen.cursor_shown,
+        .blink_on = screen.blink_on,
     };
     RenderTextScreen(state, font_, screen_image_);
   } else {
-    RenderPicture(shown_.memory.data(), shown_.dac, screen_image_);
+    RenderPicture(screen.memory.data(), screen.dac, screen_image_);
   }
 
+  const std::lock_guard lock(sdl_mutex_);
   // The window's own surface (shared memory with the X server where it can) is drawn straight
   // into: no renderer, so no wait for the display's refresh and no extra copy.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -300,7 +345,7 @@ void WindowHost::Present() {
   const bool direct = surface->format->format == SDL_PIXELFORMAT_XRGB8888 ||
                       surface->format->format == SDL_PIXELFORMAT_ARGB8888;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  if (window_dirty_) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  if (whole_window) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   auto* area_pixels = static_cast<uint8_t*>(surface->pixels) +
                       static_cast<ptrdiff_t>(area.y) * surface->pitch +
                       static_cast<ptrdiff_t>(area.x) * surface->format->BytesPerPixel;
@@ -315,7 +360,7 @@ void WindowHost::Present() {
                       area.width * 4, surface->format->format, area_pixels, surface->pitch);
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  if (window_dirty_) {
+  if (whole_window) {
     SDL_UpdateWindowSurface(window_);
   } else {
     const SDL_Rect changed{area.x, area.y, area.width, area.height};

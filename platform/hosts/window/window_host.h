@@ -1,13 +1,21 @@
 // The window host: the machine's screen in an SDL2 window shaped like a VGA monitor, and its
 // keyboard fed from the window's key events.
+//
+// The program's thread takes the window's events and, when the screen has changed, hands a copy
+// of it to a presenter thread of the host's own, which draws it into the window. So drawing and
+// the wait for the X server never lengthen the system's waits. Every call into SDL, from either
+// thread, holds `sdl_mutex_`.
 #pragma once
 
 #include <SDL2/SDL.h>
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/host.h"
@@ -49,13 +57,15 @@ class WindowHost final : public Host {
   };
 
   WindowHost(Cp437Font font, SDL_Window* window);
+  // Both with `sdl_mutex_` held.
   void TakeEvents(Machine& machine);
   void TakeKeyDown(Machine& machine, const SDL_KeyboardEvent& event);
   void ToggleFullScreen();
   void PresentIfDue(Machine& machine);
   // The screen as the machine shows it now, in `wanted_`.
   void ReadScreen(Machine& machine, SteadyTime now);
-  void Present();
+  void PresenterLoop();
+  void Draw(const Shown& screen, bool whole_window);  // on the presenter thread
   void Close();
 
   Cp437Font font_;
@@ -68,13 +78,24 @@ class WindowHost final : public Host {
   SteadyTime next_look_{};
   SteadyTime next_pump_{};
 
-  Shown shown_;
+  Shown shown_;   // last handed to the presenter
   Shown wanted_;
-  RgbImage screen_image_;  // 640 x 400 text or 320 x 200 picture
-  std::vector<uint32_t> stretched_;  // for a window surface of another pixel format
 
   KeyAction last_key_down_ = KeyAction::Text;
   SDL_Scancode last_scancode_ = SDL_SCANCODE_UNKNOWN;
+
+  std::mutex sdl_mutex_;
+  // The hand-over to the presenter: the newest screen replaces one not yet drawn.
+  std::mutex handover_mutex_;
+  std::condition_variable handover_ready_;
+  Shown handover_;
+  bool handover_full_ = false;
+  bool handover_whole_window_ = false;
+  bool stopping_ = false;
+  // The presenter's own.
+  RgbImage screen_image_;            // 640 x 400 text or 320 x 200 picture
+  std::vector<uint32_t> stretched_;  // for a window surface of another pixel format
+  std::thread presenter_;
 };
 
 }  // namespace platform

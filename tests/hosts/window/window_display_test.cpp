@@ -90,7 +90,7 @@ TEST_F(OnDisplay, EventsBecomeBiosKeysBreaksAndFullScreen) {
 
   PushKeyDown(SDL_SCANCODE_KP_ENTER, KMOD_RALT);
   PushKeyDown(SDL_SCANCODE_C, KMOD_LCTRL);
-  host->Service(machine, TurnReason::KeyTest);
+  host->Service(machine, TurnReason::KeyWait);  // a key wait always takes the events
   EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
   EXPECT_TRUE(machine.BreakPending());
   EXPECT_FALSE(machine.KeyAvailable());

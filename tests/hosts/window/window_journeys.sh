@@ -236,6 +236,8 @@ frames_check() {
       [ -n "$chosen" ] || fail "$name: frames $matches shown after frame $last"
       seen+=("$chosen")
       last=$chosen
+      # After the ring frame the text screen comes back; a black one would pass for a black frame.
+      [ "$last" = "$count" ] && break
     elif [ ${#seen[@]} -gt 0 ]; then
       break
     fi
