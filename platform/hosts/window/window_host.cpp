@@ -44,8 +44,20 @@ std::string ProgramName() { return program_invocation_short_name; }
 // Text modes show the text buffer; every other mode the picture.
 bool IsTextMode(uint8_t mode) { return mode <= kModeText80x25 || mode == kModeMono80x25; }
 
-// A window manager frames the window only once it is shown; if the frame then pushes the window
-// off the screen, the next smaller multiple is taken. Without a window manager there is no frame.
+// Whether the window has been drawn on the screen once (its first exposure is queued).
+bool ExposureQueued() {
+  std::array<SDL_Event, 32> events{};
+  const int count = SDL_PeepEvents(events.data(), static_cast<int>(events.size()), SDL_PEEKEVENT,
+                                   SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+  for (int i = 0; i < count; ++i) {
+    if (events[static_cast<size_t>(i)].window.event == SDL_WINDOWEVENT_EXPOSED) return true;
+  }
+  return false;
+}
+
+// A window manager frames the window when it is mapped; if the frame then pushes the window off
+// the screen, the next smaller multiple is taken. A window exposed without a frame has no window
+// manager, and a frame that does not come within a moment is not waited for.
 void FitFramedWindow(SDL_Window* window, const SDL_Rect& usable, int scale) {
   constexpr auto kFrameWait = std::chrono::milliseconds(200);
   const auto until = std::chrono::steady_clock::now() + kFrameWait;
@@ -57,10 +69,7 @@ void FitFramedWindow(SDL_Window* window, const SDL_Rect& usable, int scale) {
     SDL_PumpEvents();  // the events stay queued for the program
     if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return;
     if (top + left + bottom + right > 0) break;
-    SDL_Event exposed;
-    const bool shown = SDL_PeepEvents(&exposed, 1, SDL_PEEKEVENT, SDL_WINDOWEVENT,
-                                      SDL_WINDOWEVENT) == 1;
-    if (shown || std::chrono::steady_clock::now() >= until) return;  // shown unframed: no manager
+    if (ExposureQueued() || std::chrono::steady_clock::now() >= until) return;
     SDL_Delay(5);
   }
   const int fits = WindowScaleToFit(usable.w - left - right, usable.h - top - bottom);

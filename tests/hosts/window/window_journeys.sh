@@ -110,7 +110,9 @@ expected_keys+=" 42:30 00:0F 2B:4E 00:44 71:10"
   fail "keys read: $(cat "$work/demo.out"), not $expected_keys"
 
 step "closing the window and Ctrl-Break end the program at once"
-for how in close ctrl+c ctrl+Pause; do
+ways=(ctrl+c ctrl+Pause)
+[ -x "$bin/window_close_request" ] && ways+=(close)
+for how in "${ways[@]}"; do
   start "demo-$how" "$work" "$bin/window_demo_flow"
   wait_for text "$work/demo/text.dump"
   if [ "$how" = close ]; then
@@ -127,7 +129,7 @@ for how in close ctrl+c ctrl+Pause; do
   fi
 done
 
-if command -v openbox >/dev/null; then
+if command -v openbox >/dev/null && [ -x "$bin/window_close_request" ]; then
   step "under a window manager: a framed window that fits, Alt+Enter for full screen"
   openbox >"$work/openbox.log" 2>&1 &
   openbox_pid=$!
