@@ -20,6 +20,85 @@ bool FitsPicture(size_t position, size_t count) {
   return count <= kFliPixels - std::min(position, kFliPixels);
 }
 
+// Packets fill or copy 0 to 128 bytes. For such short, varying lengths the compiler's inline
+// memset/memcpy is `rep stos`/`rep movs`, whose start-up costs more than the work; a few
+// overlapping word moves do it instead: words from the start, then one word ending exactly at
+// the end. Every move lies inside [to, to + count) and [from, from + count), so none touches a
+// byte that a byte-by-byte loop would not.
+template <size_t kBytes>
+struct Word {
+  uint8_t bytes[kBytes] = {};
+};
+
+template <size_t kBytes>
+Word<kBytes> Load(const uint8_t* from) {
+  Word<kBytes> word;
+  std::memcpy(word.bytes, from, kBytes);
+  return word;
+}
+
+template <size_t kBytes>
+void Store(uint8_t* to, const Word<kBytes>& word) {
+  std::memcpy(to, word.bytes, kBytes);
+}
+
+template <size_t kBytes>
+Word<kBytes> Repeated(uint8_t value) {
+  Word<kBytes> word;
+  std::memset(word.bytes, value, kBytes);
+  return word;
+}
+
+// Two words of kBytes, for kBytes <= count <= 2 * kBytes.
+template <size_t kBytes>
+void FillPair(uint8_t* to, uint8_t value, size_t count) {
+  const Word<kBytes> word = Repeated<kBytes>(value);
+  Store(to, word);
+  Store(to + count - kBytes, word);
+}
+
+template <size_t kBytes>
+void CopyPair(uint8_t* to, const uint8_t* from, size_t count) {
+  const Word<kBytes> head = Load<kBytes>(from);
+  const Word<kBytes> tail = Load<kBytes>(from + count - kBytes);
+  Store(to, head);
+  Store(to + count - kBytes, tail);
+}
+
+// Inlined into the packet loops: the cost of a call showed beside the work of a short packet.
+[[gnu::always_inline]] inline void FillShort(uint8_t* to, uint8_t value, size_t count) {
+  if (count > 16) {
+    const Word<16> word = Repeated<16>(value);
+    uint8_t* const last = to + count - 16;
+    for (; to < last; to += 16) Store(to, word);
+    Store(last, word);
+  } else if (count >= 8) {
+    FillPair<8>(to, value, count);
+  } else if (count >= 4) {
+    FillPair<4>(to, value, count);
+  } else if (count >= 2) {
+    FillPair<2>(to, value, count);
+  } else if (count == 1) {
+    *to = value;
+  }
+}
+
+[[gnu::always_inline]] inline void CopyShort(uint8_t* to, const uint8_t* from, size_t count) {
+  if (count > 16) {
+    const size_t last = count - 16;
+    for (size_t at = 0; at < last; at += 16) Store(to + at, Load<16>(from + at));
+    Store(to + last, Load<16>(from + last));
+  } else if (count >= 8) {
+    CopyPair<8>(to, from, count);
+  } else if (count >= 4) {
+    CopyPair<4>(to, from, count);
+  } else if (count >= 2) {
+    CopyPair<2>(to, from, count);
+  } else if (count == 1) {
+    *to = *from;
+  }
+}
+
 PayloadBytes ApplyPalette(std::span<const uint8_t> payload) {
   const size_t size = payload.size();
   if (size < 2) return std::nullopt;
@@ -66,7 +145,7 @@ PayloadBytes ApplyLineDelta(std::span<const uint8_t> payload, uint8_t* pixels) {
         if (size - at - 2 < count) return std::nullopt;
         if (count != 0) {
           if (!FitsPicture(position, count)) return std::nullopt;
-          std::memcpy(pixels + position, in + at + 2, count);
+          CopyShort(pixels + position, in + at + 2, count);
         }
         at += 2 + count;
         position += count;
@@ -74,7 +153,7 @@ PayloadBytes ApplyLineDelta(std::span<const uint8_t> payload, uint8_t* pixels) {
         const auto count = static_cast<size_t>(-packet_size);
         if (size - at < 3) return std::nullopt;
         if (!FitsPicture(position, count)) return std::nullopt;
-        std::memset(pixels + position, in[at + 2], count);
+        FillShort(pixels + position, in[at + 2], count);
         at += 3;
         position += count;
       }
@@ -101,7 +180,7 @@ PayloadBytes ApplyByteRun(std::span<const uint8_t> payload, uint8_t* pixels) {
         if (size - at < 2) return std::nullopt;
         if (count != 0) {
           if (!FitsPicture(position, count)) return std::nullopt;
-          std::memset(pixels + position, in[at + 1], count);
+          FillShort(pixels + position, in[at + 1], count);
         }
         at += 2;
         position += count;
@@ -109,7 +188,7 @@ PayloadBytes ApplyByteRun(std::span<const uint8_t> payload, uint8_t* pixels) {
         const auto count = static_cast<size_t>(-packet_size);
         if (size - at - 1 < count) return std::nullopt;
         if (!FitsPicture(position, count)) return std::nullopt;
-        std::memcpy(pixels + position, in + at + 1, count);
+        CopyShort(pixels + position, in + at + 1, count);
         at += 1 + count;
         position += count;
       }

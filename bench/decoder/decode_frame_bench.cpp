@@ -54,6 +54,21 @@ fw::Picture MovedShapes(fw::Picture picture) {
   return canvas.picture();
 }
 
+// Flat rows of a gradient with discs over them, and the same with the discs moved on: the
+// dense line deltas of an animation of moving shapes, runs of every length up to 128.
+fw::Picture DiscsPicture(int step) {
+  Canvas canvas;
+  for (int y = 0; y < fw::kHeight; ++y) {
+    canvas.FillRect(0, y, fw::kWidth, 1, static_cast<uint8_t>(y * 32 / fw::kHeight));
+  }
+  for (int disc = 0; disc < 6; ++disc) {
+    const int x = 40 + disc * 48 + step * (disc + 1);
+    const int y = 40 + disc * 24 + step * 2;
+    canvas.FillDisc(x, y, 10 + 2 * disc, static_cast<uint8_t>(32 + disc * 5));
+  }
+  return canvas.picture();
+}
+
 fw::Picture NoisePicture() {
   fw::Picture picture(fw::kPixels);
   std::mt19937 random(11);
@@ -94,6 +109,10 @@ void BM_DecodeSparseLineDeltaFrame(benchmark::State& state) {
   RunDecode(state, DataOf(fw::FrameOf({fw::EncodeLineDelta(before, MovedShapes(before))})));
 }
 
+void BM_DecodeMovingDiscsLineDeltaFrame(benchmark::State& state) {
+  RunDecode(state, DataOf(fw::FrameOf({fw::EncodeLineDelta(DiscsPicture(0), DiscsPicture(3))})));
+}
+
 void BM_DecodeCopyFrame(benchmark::State& state) {
   RunDecode(state, DataOf(fw::FrameOf({fw::CopyChunk(NoisePicture())})));
 }
@@ -111,6 +130,7 @@ void BM_DecodeFullPalette(benchmark::State& state) {
 BENCHMARK(BM_Memcpy64000);
 BENCHMARK(BM_DecodeByteRunFrame);
 BENCHMARK(BM_DecodeSparseLineDeltaFrame);
+BENCHMARK(BM_DecodeMovingDiscsLineDeltaFrame);
 BENCHMARK(BM_DecodeCopyFrame);
 BENCHMARK(BM_DecodeFullPalette);
 

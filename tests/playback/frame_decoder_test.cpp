@@ -145,6 +145,73 @@ TEST_F(FrameDecoderTest, ByteRunLineEndsAfterItsPacketCountWhateverItWrote) {
   EXPECT_EQ(pixel(0, 3), kUntouched);
 }
 
+// Every length that each kind of packet holds, at the picture's first pixel, at an odd place in
+// its middle and ending at its last pixel: exactly the packet's pixels change, to exactly the
+// packet's bytes, as when they are set one at a time.
+TEST_F(FrameDecoderTest, PacketsOfEveryLengthSetExactlyTheirPixels) {
+  enum class Kind { LineDeltaLiteral, LineDeltaFill, ByteRunRun, ByteRunLiteral };
+  struct KindCase {
+    const char* name;
+    Kind kind;
+    int longest;
+  };
+  const KindCase kinds[] = {{"line delta literal", Kind::LineDeltaLiteral, 127},
+                            {"line delta fill", Kind::LineDeltaFill, 128},
+                            {"byte run run", Kind::ByteRunRun, 127},
+                            {"byte run literal", Kind::ByteRunLiteral, 128}};
+  constexpr uint8_t kFill = 0xC3;
+  constexpr uint8_t kLead = 0x11;  // byte-run pixels before the packet on its row
+  const auto literal_bytes = [](int count) {
+    Bytes bytes;
+    for (int i = 0; i < count; ++i)
+      bytes.push_back(static_cast<uint8_t>(1 + (i * 37 + count) % 127));
+    return bytes;
+  };
+  for (const KindCase& k : kinds) {
+    for (int count = 1; count <= k.longest; ++count) {
+      const bool is_fill = k.kind == Kind::LineDeltaFill || k.kind == Kind::ByteRunRun;
+      const Bytes bytes = is_fill ? Bytes(count, kFill) : literal_bytes(count);
+      for (const int at : {0, 100 * 320 + 3, 64000 - count}) {
+        const int row = at / 320;
+        const int column = at % 320;
+        Chunk chunk;
+        if (k.kind == Kind::LineDeltaLiteral || k.kind == Kind::LineDeltaFill) {
+          fw::LineDeltaLine line;
+          int skip = column;
+          if (skip > 255) {
+            line.push_back(LineDeltaPacket::Literal(255, {}));
+            skip -= 255;
+          }
+          const auto skip_byte = static_cast<uint8_t>(skip);
+          line.push_back(is_fill ? LineDeltaPacket::Fill(skip_byte, count, kFill)
+                                 : LineDeltaPacket::Literal(skip_byte, bytes));
+          chunk = fw::LineDeltaChunk(static_cast<uint16_t>(row), {line});
+        } else {
+          std::vector<fw::ByteRunLine> lines(200);
+          for (int lead = column; lead > 0; lead -= std::min(lead, 127)) {
+            lines[row].push_back(ByteRunPacket::Run(std::min(lead, 127), kLead));
+          }
+          lines[row].push_back(is_fill ? ByteRunPacket::Run(count, kFill)
+                                       : ByteRunPacket::Literal(bytes));
+          chunk = fw::ByteRunChunk(lines);
+        }
+        std::vector<uint8_t> expected(platform::kVgaWindowBytes, kUntouched);
+        if (k.kind == Kind::ByteRunRun || k.kind == Kind::ByteRunLiteral) {
+          std::fill_n(expected.begin() + row * 320, column, kLead);
+        }
+        for (int i = 0; i < count; ++i) expected[at + i] = bytes[i];
+
+        std::memset(pixels(), kUntouched, platform::kVgaWindowBytes);
+        Decode({chunk});
+        const auto [differs, _] = std::mismatch(expected.begin(), expected.end(), pixels());
+        ASSERT_EQ(differs, expected.end())
+            << k.name << " of " << count << " at " << at << ": pixel "
+            << (differs - expected.begin()) << " wrong";
+      }
+    }
+  }
+}
+
 TEST_F(FrameDecoderTest, BlackAndCopyCoverThePictureAndNothingBeyond) {
   Decode({fw::BlackChunk(), fw::LineDeltaChunk(199, {{LineDeltaPacket::Literal(0, {1})}})});
   EXPECT_EQ(pixel(0, 199), 1);
