@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "platform/machine.h"
@@ -31,6 +33,9 @@ constexpr int kNotOpenForOutput = 105;
 constexpr int kNegativeSeek = 131;
 
 constexpr int kEndOfFileMark = 0x1A;
+
+// Filled by one system call: many of a player's records, or the largest block read whole.
+constexpr size_t kReadAheadBytes = 64 * 1024;
 
 // The I/O result belongs to the machine the program runs on; without one (a tool that only reads
 // files) it is kept here.
@@ -240,11 +245,17 @@ UntypedFile::~UntypedFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+void UntypedFile::DropReadAhead() {
+  read_ahead_at_ = 0;
+  read_ahead_end_ = 0;
+}
+
 void UntypedFile::Assign(std::string_view name) { name_ = name; }
 
 void UntypedFile::Reset(IoCheck check, Where where) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  DropReadAhead();
   const std::string path = HostPath(name_);
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return Finish(OpenError(errno, path), check, where);
@@ -261,10 +272,18 @@ void UntypedFile::BlockRead(void* into, uint16_t count, IoCheck check, Where whe
   auto* bytes = static_cast<uint8_t*>(into);
   size_t done = 0;
   while (done < count) {
-    const ssize_t got = ::read(fd_, bytes + done, count - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<size_t>(got);
+    if (read_ahead_at_ == read_ahead_end_) {
+      if (!read_ahead_) read_ahead_ = std::make_unique_for_overwrite<uint8_t[]>(kReadAheadBytes);
+      const ssize_t got = ::read(fd_, read_ahead_.get(), kReadAheadBytes);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;  // the end of the file, or a read that failed: short either way
+      read_ahead_at_ = 0;
+      read_ahead_end_ = static_cast<size_t>(got);
+    }
+    const size_t taken = std::min(count - done, read_ahead_end_ - read_ahead_at_);
+    std::memcpy(bytes + done, read_ahead_.get() + read_ahead_at_, taken);
+    read_ahead_at_ += taken;
+    done += taken;
   }
   Finish(done < count ? kReadPastEnd : 0, check, where);
 }
@@ -274,6 +293,9 @@ void UntypedFile::Seek(int32_t offset, IoCheck check, Where where) {
   if (offset < 0) return Finish(kNegativeSeek, check, where);
   // A failing seek on a regular file means the disk could not be read there.
   const bool moved = ::lseek(fd_, offset, SEEK_SET) == static_cast<off_t>(offset);
+  // What was read ahead belongs to the old position; a seek that failed left the position as it
+  // was, and the read-ahead with it.
+  if (moved) DropReadAhead();
   Finish(moved ? 0 : kReadPastEnd, check, where);
 }
 
@@ -282,6 +304,8 @@ void UntypedFile::Close(IoCheck check, Where where) {
   // Nothing was written through this file, so a failing close loses nothing.
   ::close(fd_);
   fd_ = -1;
+  DropReadAhead();
+  read_ahead_.reset();
   Finish(0, check, where);
 }
 

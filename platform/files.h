@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -58,7 +59,9 @@ class TextFile {
   bool at_end_ = false;
 };
 
-// An untyped file of 1-byte records.
+// An untyped file of 1-byte records. Reads are served from a read-ahead buffer, so that a player
+// reading a small record header and then the record costs one system call per buffer, not two per
+// record; what each operation stores and reports is the same as reading the file directly.
 class UntypedFile {
  public:
   UntypedFile() = default;
@@ -79,8 +82,15 @@ class UntypedFile {
   bool is_open() const { return fd_ >= 0; }
 
  private:
+  void DropReadAhead();
+
   std::string name_;
   int fd_ = -1;
+  // Bytes read from the file but not yet handed out: [read_ahead_at_, read_ahead_end_) of
+  // read_ahead_, which is taken at the first read and given back at Close.
+  std::unique_ptr<uint8_t[]> read_ahead_;
+  size_t read_ahead_at_ = 0;
+  size_t read_ahead_end_ = 0;
 };
 
 }  // namespace dos

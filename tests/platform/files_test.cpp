@@ -156,6 +156,64 @@ TEST_F(FilesTest, BlockReadsAndSeeks) {
   EXPECT_FALSE(file.is_open());
 }
 
+// Reads are served from a read-ahead buffer; every step below stores what reading the file
+// directly would, and leaves the position where it would: reads that end at, straddle or span the
+// buffer's end, seeks back into bytes read before, a seek refused, a count of 0, the file's end.
+TEST_F(FilesTest, BlockReadsOfALargeFileAcrossTheReadAheadAndSeeks) {
+  std::string bytes(150000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7) ^ (i >> 8));
+  Put("BIG.FLI", bytes);
+  UntypedFile file;
+  file.Assign("big.fli");
+  file.Reset();
+  struct Step {
+    int32_t seek;  // -2: no seek before the read
+    uint16_t count;
+    size_t from;  // where the bytes read come from
+    size_t stored;
+    int error;  // of the read
+  };
+  constexpr int32_t kNoSeek = -2;
+  const Step steps[] = {
+      {kNoSeek, 128, 0, 128, 0},
+      {kNoSeek, 65400, 128, 65400, 0},    // up to 8 bytes before 64 KiB
+      {kNoSeek, 16, 65528, 16, 0},        // across 64 KiB
+      {kNoSeek, 65535, 65544, 65535, 0},  // across 128 KiB as well
+      {65530, 20, 65530, 20, 0},          // back into bytes read before
+      {100, 16, 100, 16, 0},              // back to the first ones
+      {-1, 4, 116, 4, 0},                 // refused: the reads go on where they were
+      {5000, 0, 5000, 0, 0},              // nothing read ...
+      {kNoSeek, 4, 5000, 4, 0},           // ... and the position kept
+      {149990, 20, 149990, 10, 100},      // the end comes first
+      {kNoSeek, 1, 150000, 0, 100},
+      {200000, 1, 200000, 0, 100},
+      {0, 4, 0, 4, 0},
+  };
+  std::vector<char> buffer(65536);
+  for (const Step& step : steps) {
+    const std::string where =
+        "reading " + std::to_string(step.count) + " from " + std::to_string(step.from);
+    if (step.seek != kNoSeek) {
+      file.Seek(step.seek, IoCheck::Off);
+      EXPECT_EQ(IOResult(), step.seek < 0 ? 131 : 0) << where;
+    }
+    std::fill(buffer.begin(), buffer.end(), '.');
+    file.BlockRead(buffer.data(), step.count, IoCheck::Off);
+    EXPECT_EQ(IOResult(), step.error) << where;
+    const std::string expected = step.stored == 0 ? "" : bytes.substr(step.from, step.stored);
+    EXPECT_EQ(std::string(buffer.data(), step.stored), expected) << where;
+    EXPECT_EQ(buffer[step.stored], '.') << where;
+  }
+  file.Seek(70000);
+  file.BlockRead(buffer.data(), 4);
+  file.Reset();  // opened anew, it reads from the start
+  file.BlockRead(buffer.data(), 4);
+  EXPECT_EQ(std::string(buffer.data(), 4), bytes.substr(0, 4));
+  file.Close();
+  file.BlockRead(buffer.data(), 1, IoCheck::Off);
+  EXPECT_EQ(IOResult(), 103);
+}
+
 TEST_F(FilesTest, OperationsOnFilesNotOpenOrOpenTheOtherWay) {
   Put("CFG", "1\r\n");
   char byte = 0;
