@@ -93,12 +93,22 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string& error, const std::stri
   // software OpenGL (a virtual display, a machine without a GPU) that would cost far more
   // processor time than the picture itself.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;  // a display that cannot be reached
-  // Unless asked for another driver, an unreachable display must not end up on the console's
-  // own framebuffer (kmsdrm): that is the terminal's place.
-  const std::string_view driver = SDL_GetCurrentVideoDriver();
-  const bool desktop = driver == "x11" || driver == "wayland";
-  if (IsNoDisplayDriver(SDL_GetCurrentVideoDriver()) || (!desktop && !IsSet("SDL_VIDEODRIVER"))) {
+  // Only the display the environment names, unless the user asked for a driver: left to itself,
+  // SDL falls back to its offscreen driver (or the console's framebuffer) when the X connection
+  // fails, which it does now and then on a busy machine. A display that is there is tried again.
+  if (!IsSet("SDL_VIDEODRIVER")) {
+    const bool x11 = IsSet("DISPLAY");
+    const bool wayland = IsSet("WAYLAND_DISPLAY");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+  }
+  constexpr int kInitAttempts = 5;
+  bool initialised = false;
+  for (int attempt = 0; attempt < kInitAttempts && !initialised; ++attempt) {
+    if (attempt > 0) SDL_Delay(50);
+    initialised = SDL_Init(SDL_INIT_VIDEO) == 0;
+  }
+  if (!initialised) return nullptr;  // a display that cannot be reached: the terminal serves
+  if (IsNoDisplayDriver(SDL_GetCurrentVideoDriver())) {
     SDL_Quit();
     return nullptr;
   }
