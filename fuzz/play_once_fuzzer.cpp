@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     player.Play(InputPath());
     player.Done();
   });
+  std::remove(InputPath().c_str());  // nothing left in /tmp when the fuzzer ends
   if (pc.machine().blocks_taken() != 0) {
     std::fprintf(stderr, "the frame data buffer was not given back\n");
     std::abort();
