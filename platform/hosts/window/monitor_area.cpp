@@ -38,19 +38,19 @@ void StretchNearest(const RgbImage& source, int width, int height, uint32_t* des
   if (width <= 0 || height <= 0 || source.width <= 0 || source.height <= 0) return;
   std::vector<int> column_of(static_cast<size_t>(width));
   for (int x = 0; x < width; ++x) column_of[static_cast<size_t>(x)] = SourceIndex(x, width, source.width);
+  // Each stretched row is made once, in memory of our own, and copied to every window row that
+  // shows it: the window's memory (shared with the display server) is only written, never read.
+  std::vector<uint32_t> line(static_cast<size_t>(width));
   int previous_row = -1;
-  const uint32_t* previous_line = nullptr;
   for (int y = 0; y < height; ++y) {
-    uint32_t* line = destination + static_cast<ptrdiff_t>(y) * pitch_pixels;
     const int row = SourceIndex(y, height, source.height);
-    if (row == previous_row) {
-      std::memcpy(line, previous_line, static_cast<size_t>(width) * sizeof(uint32_t));
-    } else {
+    if (row != previous_row) {
       const uint32_t* from = &source.pixels[static_cast<size_t>(row) * source.width];
-      for (int x = 0; x < width; ++x) line[x] = from[column_of[static_cast<size_t>(x)]];
+      for (size_t x = 0; x < line.size(); ++x) line[x] = from[column_of[x]];
+      previous_row = row;
     }
-    previous_row = row;
-    previous_line = line;
+    std::memcpy(destination + static_cast<ptrdiff_t>(y) * pitch_pixels, line.data(),
+                line.size() * sizeof(uint32_t));
   }
 }
 
