@@ -62,6 +62,18 @@ void Journey::PressDuringPlayback(size_t after_keys, platform::KeyPress key) {
 platform::HeadlessPc::Outcome Journey::Run() { return pc_.Run(player::PlayerMain); }
 
 void Journey::OnTurn(platform::Machine& machine, platform::TurnReason reason) {
+  // Only a collapse leaves 0700h cells (a clear writes blanks, 20h): its first timed wait comes
+  // once the twelve passes have folded the screen.
+  if (machine.VideoMode() == platform::kModeText80x25) {
+    bool folded = true;
+    for (int i = 0; i < 12 * 80 && folded; ++i) folded = machine.TextCell(true, i) == 0x0700;
+    if (!folded) {
+      folded_ = false;
+    } else if (!folded_ && reason == platform::TurnReason::Delay) {
+      collapses_.push_back(static_cast<uint8_t>(machine.TextCell(true, 12 * 80 + 25) & 0xFF));
+      folded_ = true;
+    }
+  }
   if (machine.VideoMode() == platform::kModeGraphics320x200) {
     ++graphics_turns_;
     ++total_graphics_turns_;

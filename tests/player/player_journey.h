@@ -57,6 +57,9 @@ class Journey {
 
   const std::vector<Snapshot>& snapshots() const { return snapshots_; }
   int total_graphics_turns() const { return total_graphics_turns_; }
+  // One entry per collapse transition seen, in order: the character its fold brought to row 12,
+  // column 25 (the former top row's), so that it tells which screen was folded away.
+  const std::vector<uint8_t>& collapses() const { return collapses_; }
   int graphics_turns_since_last_key() const { return graphics_turns_; }
 
  private:
@@ -66,6 +69,8 @@ class Journey {
   std::filesystem::path previous_folder_;
   platform::HeadlessPc pc_;
   std::vector<Snapshot> snapshots_;
+  std::vector<uint8_t> collapses_;
+  bool folded_ = false;  // a collapse has folded the screen: rows 0 to 11 hold 0700h
   int graphics_turns_ = 0;
   int total_graphics_turns_ = 0;
   std::optional<platform::KeyPress> playback_key_;

@@ -56,6 +56,8 @@ void ExpectMenu(const Snapshot& shot, int bar) {
   }
   EXPECT_EQ(shot.cursor_x, 25);
   EXPECT_EQ(shot.cursor_y, 9 + bar);
+  // Cleared after the collapse and before the paint: blanks where the menu screen paints nothing.
+  EXPECT_EQ(shot.Text(24, 0, 80), std::string(80, ' '));
 }
 
 // The file name prompt, with `typed` echoed behind it.
@@ -139,6 +141,14 @@ TEST_P(PlayerRunTest, WholeRun) {
   // The menu came back on item 2, and the scan code "H" matched no item: the bar is on item 1.
   ExpectMenu(shots[next + 2], 1);
   ExpectCreditsAndExit(journey, outcome);
+
+  // Every change of screen folded the one that was showing: the text screen a playback leaves
+  // (blank), the menu (its top row of half blocks) or the information screen (its title).
+  constexpr uint8_t kBlank = ' ', kMenu = 0xDC, kInfo = 'P';
+  const std::vector<uint8_t> folded =
+      continuous ? std::vector<uint8_t>{kBlank, kMenu, kBlank, kMenu, kInfo, kMenu}
+                 : std::vector<uint8_t>{kBlank, kMenu, kBlank, kMenu, kMenu, kInfo, kMenu};
+  EXPECT_EQ(journey.collapses(), folded);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlayModes, PlayerRunTest, ::testing::Values(true, false),
