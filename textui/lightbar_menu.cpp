@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/scan_codes.h"
 
 namespace textui {
 
@@ -11,12 +12,12 @@ namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kEnter = 0x0D;
-constexpr uint8_t kScanHome = 0x47;
-constexpr uint8_t kScanUp = 0x48;
-constexpr uint8_t kScanLeft = 0x4B;
-constexpr uint8_t kScanRight = 0x4D;
-constexpr uint8_t kScanEnd = 0x4F;
-constexpr uint8_t kScanDown = 0x50;
+constexpr uint8_t kScanHome = platform::scan::kHome;
+constexpr uint8_t kScanUp = platform::scan::kUp;
+constexpr uint8_t kScanLeft = platform::scan::kLeft;
+constexpr uint8_t kScanRight = platform::scan::kRight;
+constexpr uint8_t kScanEnd = platform::scan::kEnd;
+constexpr uint8_t kScanDown = platform::scan::kDown;
 
 // Only items 1 to 10 are ever read, whatever Count and the item number say.
 uint8_t ItemCount(const LightbarMenu& menu) {
