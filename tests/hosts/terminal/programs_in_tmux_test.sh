@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# pelvano and setup in tmux, as a person uses them: setup writing each answer, the player's whole
-# journey, a configuration it does not accept, and an animation cut short.
-# Usage: programs_in_tmux_test.sh PELVANO SETUP MAKE_ANIMATIONS
+# pelvano and pelvano-setup in tmux, as a person uses them: pelvano-setup writing each answer, the
+# player's whole journey, a configuration it does not accept, and an animation cut short.
+# Usage: programs_in_tmux_test.sh PELVANO PELVANO_SETUP MAKE_ANIMATIONS
 source "$(dirname "$0")/tmux_harness.sh"
 pelvano="$1"
 setup="$2"
@@ -16,7 +16,7 @@ config_is() {
 # The pane's row (1-based) from a column (1-based) on.
 row_from() { screen | sed -n "$1p" | cut -c"$2"-; }
 
-# --- setup: each answer as typed --------------------------------------------------------------
+# --- pelvano-setup: each answer as typed ------------------------------------------------------
 while IFS='|' read -r typed stored; do
   start_pane 100 40
   run "$setup"

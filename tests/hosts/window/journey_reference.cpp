@@ -1,7 +1,7 @@
-// Runs pelvano's or setup's main flow on a headless machine with the keys a window journey will
-// send, and writes what the window must show while it waits for each of them:
+// Runs pelvano's or pelvano-setup's main flow on a headless machine with the keys a window journey
+// will send, and writes what the window must show while it waits for each of them:
 //
-//   window_journey_reference pelvano|setup FOLDER OUTDIR KEY...
+//   window_journey_reference pelvano|pelvano-setup FOLDER OUTDIR KEY...
 //
 // runs in FOLDER (its files as the window run will find them; setup writes its configuration
 // there) and writes OUTDIR/screen-01.dump, screen-02.dump, ... (the text screen at the wait for
@@ -42,12 +42,13 @@ std::optional<platform::KeyPress> KeyNamed(const std::string& name) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: window_journey_reference pelvano|setup FOLDER OUTDIR KEY...\n");
+    std::fprintf(stderr,
+                 "usage: window_journey_reference pelvano|pelvano-setup FOLDER OUTDIR KEY...\n");
     return 2;
   }
   const std::string program = argv[1];
   const std::string out_dir = argv[3];
-  if (program != "pelvano" && program != "setup") return 2;
+  if (program != "pelvano" && program != "pelvano-setup") return 2;
   std::vector<platform::KeyPress> keys;
   for (int i = 4; i < argc; ++i) {
     const std::optional<platform::KeyPress> key = KeyNamed(argv[i]);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Journeys through the window host under Xvfb: a small flow of our own, then setup and pelvano in
-# a real window, keys typed with xdotool, the window read back with xwd and compared pixel for
-# pixel with what the machine holds (the text screens, rendered with the same font, as a headless
-# run of the same journey leaves them; the frames of a playback as fli2png writes them).
+# Journeys through the window host under Xvfb: a small flow of our own, then pelvano-setup and
+# pelvano in a real window, keys typed with xdotool, the window read back with xwd and compared
+# pixel for pixel with what the machine holds (the text screens, rendered with the same font, as a
+# headless run of the same journey leaves them; the frames of a playback as fli2png writes them).
 #
 #   window_journeys.sh BIN_DIR WORK_DIR ANIMATIONS_DIR [REAL_FLI_DIR]
 #
@@ -175,7 +175,7 @@ if command -v tmux >/dev/null; then
   done
 fi
 
-if [ ! -x "$bin/setup" ] || [ ! -x "$bin/pelvano" ] || [ ! -x "$bin/fli2png" ] ||
+if [ ! -x "$bin/pelvano-setup" ] || [ ! -x "$bin/pelvano" ] || [ ! -x "$bin/fli2png" ] ||
   [ ! -x "$bin/window_journey_reference" ] || [ ! -f "$animations/OXTA.DAT" ]; then
   echo "the programs are not all built; their journeys are left out"
   exit 0
@@ -261,12 +261,12 @@ frames_check() {
   esac
 }
 
-step "setup: the intro, the question, the answer written"
+step "pelvano-setup: the intro, the question, the answer written"
 mkdir -p "$work/setup"
 cp "$animations/OXTA.DAT" "$work/setup/"
-journey setup "$work/setup" 1 2 Return
+journey pelvano-setup "$work/setup" 1 2 Return
 [ "$(od -An -c "$work/setup/PELVANO.CFG" | tr -d ' ')" = '1\r\n' ] ||
-  fail "setup wrote $(od -An -c "$work/setup/PELVANO.CFG")"
+  fail "pelvano-setup wrote $(od -An -c "$work/setup/PELVANO.CFG")"
 
 step "pelvano: intro, menu, information screen, a playback, a real animation, exit"
 mkdir -p "$work/pelvano"
