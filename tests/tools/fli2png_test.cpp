@@ -117,6 +117,17 @@ TEST_F(Fli2Png, AFileCutShortGivesThePicturesSoFarAndTheRunTimeError) {
   EXPECT_EQ(NumberedPngs(OutDir()).size(), 3u);
 }
 
+TEST_F(Fli2Png, APictureThatCannotBeWrittenEndsTheExportWithItsName) {
+  fs::create_directories(OutDir() / "0002.png");  // a folder where the second picture goes
+  const CommandResult run =
+      Run(WriteAnimation(fw::EncodeFile(ThreeFrames().animation)), OutDir().string());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.standard_error.find("fli2png: cannot write " + (OutDir() / "0002.png").string()),
+            std::string::npos)
+      << run.standard_error;
+  EXPECT_TRUE(ReadIndexedPng(OutDir() / "0001.png").pixels == ThreeFrames().pictures[0]);
+}
+
 TEST_F(Fli2Png, PlaysAReadOnlyFile) {
   const fs::path file = WriteAnimation(fw::EncodeFile(ThreeFrames().animation));
   fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);

@@ -10,11 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "tools/fli2png/frame_render.h"
-#include "tools/fli2png/indexed_png_writer.h"
+#include "tools/fli2png/png_export_pool.h"
 
 namespace {
 
@@ -73,22 +74,18 @@ int Run(const std::string& file, const std::string& out_dir) {
   if (write_pictures) fs::create_directories(out_dir);
 
   const PlayableFile playable(file);
-  std::string png_path;
-  std::string write_error;
-  char name[16] = {};
+  std::optional<fli2png::PngExportPool> pool;
+  if (write_pictures) pool.emplace(out_dir);
   const fli2png::RenderOutcome outcome =
       fli2png::RenderFrames(playable.dos_name(), [&](const fli2png::ShownFrame& frame) {
-        if (!write_pictures) return true;
-        std::snprintf(name, sizeof name, "%04u.png", static_cast<unsigned>(frame.record_number));
-        png_path.assign(out_dir).append("/").append(name);
-        try {
-          fli2png::WriteIndexedPng(png_path, frame.pixels, *frame.dac);
-        } catch (const std::exception& error) {
-          write_error = error.what();
-          return false;
-        }
-        return true;
+        return !pool || pool->Submit(frame.record_number, frame.pixels, *frame.dac);
       });
+  // Every picture handed over is on disk before the program says how the playback ended.
+  const std::optional<std::string> write_error = pool ? pool->Finish() : std::nullopt;
+  if (write_error) {
+    std::cerr << "fli2png: cannot write " << *write_error << '\n';
+    return kExitFailure;
+  }
 
   switch (outcome.result) {
     case fli2png::RenderResult::Played:
@@ -100,8 +97,7 @@ int Run(const std::string& file, const std::string& out_dir) {
       std::cerr << outcome.error_output;
       return outcome.exit_code;
     case fli2png::RenderResult::Stopped:
-      std::cerr << "fli2png: cannot write " << write_error << '\n';
-      return kExitFailure;
+      return kExitFailure;  // not reached: only a write error stops the playback
     case fli2png::RenderResult::Failed:
       std::cerr << "fli2png: " << outcome.error_output;
       return kExitFailure;

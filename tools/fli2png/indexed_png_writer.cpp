@@ -1,82 +1,141 @@
 #include "tools/fli2png/indexed_png_writer.h"
 
-#include <png.h>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace fli2png {
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 200;
+constexpr uint32_t kWidth = 320;
+constexpr uint32_t kHeight = 200;
+constexpr size_t kRowBytes = 1 + kWidth;  // filter type 0 (none), then the row
+constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
+// Pictures are made for looking at and checking, not for keeping: speed before size. The fastest
+// level, with run-length matching only, since an animation's pictures repeat mostly within rows;
+// filtering each row cost more time than it saved bytes.
+constexpr int kCompressionLevel = 1;
+constexpr int kStrategy = Z_RLE;
 
-[[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
-  auto* text = static_cast<std::string*>(png_get_error_ptr(png));
-  if (text != nullptr) *text = message;
-  png_longjmp(png, 1);
+void PutU32(std::vector<uint8_t>& out, uint32_t value) {
+  const uint8_t bytes[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
+                            static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+  out.insert(out.end(), bytes, bytes + 4);
 }
 
-void OnPngWarning(png_structp, png_const_charp) {}
-
-// libpng reports errors by longjmp back to here; false then. Nothing with a destructor lives in
-// this frame.
-bool WriteRows(png_structp png, png_infop info, std::FILE* file, const png_color* colours,
-               png_const_bytep const* rows) {
-  if (setjmp(png_jmpbuf(png)) != 0) return false;
-  png_init_io(png, file);
-  // Pictures are written for checking, not for keeping: speed before size.
-  png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, colours, 256);
-  png_write_info(png, info);
-  png_write_rows(png, const_cast<png_bytepp>(rows), kHeight);
-  png_write_end(png, info);
-  return true;
+void SetU32(uint8_t* at, uint32_t value) {
+  at[0] = static_cast<uint8_t>(value >> 24);
+  at[1] = static_cast<uint8_t>(value >> 16);
+  at[2] = static_cast<uint8_t>(value >> 8);
+  at[3] = static_cast<uint8_t>(value);
 }
 
 }  // namespace
 
-void WriteIndexedPng(const std::string& path, std::span<const uint8_t> pixels,
-                     const platform::DacPalette& dac) {
-  if (pixels.size() < static_cast<size_t>(kWidth * kHeight)) {
+PngPalette ShownPalette(const platform::DacPalette& dac) {
+  PngPalette palette{};
+  for (size_t i = 0; i < 256; ++i) {
+    for (size_t c = 0; c < 3; ++c) palette[i * 3 + c] = ShownComponent(dac[i][c]);
+  }
+  return palette;
+}
+
+IndexedPngEncoder::IndexedPngEncoder() : rows_(kRowBytes * kHeight, 0) {
+  if (deflateInit2(&stream_, kCompressionLevel, Z_DEFLATED, 15, 8, kStrategy) != Z_OK) {
+    throw std::bad_alloc();
+  }
+  // Signature, header, palette, the picture data at its largest, the end: never grown again.
+  file_.reserve(8 + 25 + 12 + 768 + 12 + deflateBound(&stream_, rows_.size()) + 12);
+}
+
+IndexedPngEncoder::~IndexedPngEncoder() { deflateEnd(&stream_); }
+
+void IndexedPngEncoder::BeginChunk(const char (&type)[5], size_t length) {
+  PutU32(file_, static_cast<uint32_t>(length));
+  file_.insert(file_.end(), type, type + 4);
+}
+
+void IndexedPngEncoder::EndChunk(size_t chunk_start) {
+  // The check value covers the type and the data, not the length before them.
+  const uint8_t* type = file_.data() + chunk_start + 4;
+  const auto covered = static_cast<uInt>(file_.data() + file_.size() - type);
+  PutU32(file_, static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), type, covered)));
+}
+
+std::span<const uint8_t> IndexedPngEncoder::Encode(std::span<const uint8_t> pixels,
+                                                   const PngPalette& palette) {
+  if (pixels.size() < static_cast<size_t>(kWidth) * kHeight) {
     throw std::invalid_argument("a picture is 64,000 pixels");
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) throw std::runtime_error(path + ": " + std::strerror(errno));
-
-  std::string error;
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    std::fclose(file);
-    throw std::runtime_error(path + ": out of memory");
+  for (uint32_t y = 0; y < kHeight; ++y) {
+    std::memcpy(&rows_[y * kRowBytes + 1], pixels.data() + y * kWidth, kWidth);
   }
 
-  std::array<png_color, 256> colours{};
-  for (size_t i = 0; i < colours.size(); ++i) {
-    colours[i] = {ShownComponent(dac[i][0]), ShownComponent(dac[i][1]), ShownComponent(dac[i][2])};
-  }
-  std::array<png_const_bytep, kHeight> rows{};
-  for (int y = 0; y < kHeight; ++y) rows[static_cast<size_t>(y)] = pixels.data() + y * kWidth;
+  file_.clear();
+  file_.insert(file_.end(), std::begin(kSignature), std::end(kSignature));
 
-  const bool failed = !WriteRows(png, info, file, colours.data(), rows.data());
-  png_destroy_write_struct(&png, &info);
-  const bool close_failed = std::fclose(file) != 0;
-  if (failed) throw std::runtime_error(path + ": " + error);
-  if (close_failed) throw std::runtime_error(path + ": " + std::strerror(errno));
+  size_t start = file_.size();
+  BeginChunk("IHDR", 13);
+  PutU32(file_, kWidth);
+  PutU32(file_, kHeight);
+  const uint8_t header_rest[5] = {8, 3, 0, 0,
+                                  0};  // 8 bits, indexed; deflate, no filter, no interlace
+  file_.insert(file_.end(), header_rest, header_rest + 5);
+  EndChunk(start);
+
+  start = file_.size();
+  BeginChunk("PLTE", palette.size());
+  file_.insert(file_.end(), palette.begin(), palette.end());
+  EndChunk(start);
+
+  start = file_.size();
+  BeginChunk("IDAT", 0);  // its length is set once the data is compressed
+  const size_t data_at = file_.size();
+  const size_t room = file_.capacity() - data_at - 4 - 12;  // room for its check and the end
+  file_.resize(data_at + room);
+  deflateReset(&stream_);
+  stream_.next_in = rows_.data();
+  stream_.avail_in = static_cast<uInt>(rows_.size());
+  stream_.next_out = file_.data() + data_at;
+  stream_.avail_out = static_cast<uInt>(room);
+  if (deflate(&stream_, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("cannot compress");
+  file_.resize(data_at + stream_.total_out);
+  SetU32(file_.data() + start, static_cast<uint32_t>(stream_.total_out));
+  EndChunk(start);
+
+  start = file_.size();
+  BeginChunk("IEND", 0);
+  EndChunk(start);
+  return file_;
+}
+
+void WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw std::runtime_error(path + ": " + std::strerror(errno));
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      const int error = count < 0 ? errno : ENOSPC;
+      ::close(fd);
+      throw std::runtime_error(path + ": " + std::strerror(error));
+    }
+    written += static_cast<size_t>(count);
+  }
+  if (::close(fd) != 0) throw std::runtime_error(path + ": " + std::strerror(errno));
+}
+
+void WriteIndexedPng(const std::string& path, std::span<const uint8_t> pixels,
+                     const platform::DacPalette& dac) {
+  IndexedPngEncoder encoder;
+  WriteWholeFile(path, encoder.Encode(pixels, ShownPalette(dac)));
 }
 
 }  // namespace fli2png

@@ -3,9 +3,13 @@
 // shows it (its low 6 bits scaled to 0-255).
 #pragma once
 
+#include <zlib.h>
+
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/machine.h"
 
@@ -16,7 +20,40 @@ constexpr uint8_t ShownComponent(uint8_t value) {
   return static_cast<uint8_t>(((value & 63) * 255 + 31) / 63);
 }
 
-// Throws std::runtime_error when the file cannot be written.
+// 256 entries of red, green and blue as the PNG palette holds them.
+using PngPalette = std::array<uint8_t, 256 * 3>;
+PngPalette ShownPalette(const platform::DacPalette& dac);
+
+// Makes the PNG files of one picture after another in memory of its own, kept from picture to
+// picture (the file's bytes, the filtered rows, the compressor's state), so that a long export
+// allocates nothing per picture. One encoder per thread.
+//
+// The PNG chunks are framed here and the picture data compressed straight through zlib rather
+// than by libpng: libpng sets up a new compressor for every picture, which took about a fifth
+// more time per picture than a compressor that is only reset (see bench/png_encode).
+class IndexedPngEncoder {
+ public:
+  IndexedPngEncoder();
+  ~IndexedPngEncoder();
+  IndexedPngEncoder(const IndexedPngEncoder&) = delete;
+  IndexedPngEncoder& operator=(const IndexedPngEncoder&) = delete;
+
+  // The whole file; valid until the next call. `pixels` holds at least 64,000 indices.
+  std::span<const uint8_t> Encode(std::span<const uint8_t> pixels, const PngPalette& palette);
+
+ private:
+  void BeginChunk(const char (&type)[5], size_t length);
+  void EndChunk(size_t chunk_start);
+
+  z_stream stream_{};
+  std::vector<uint8_t> rows_;  // each row after its filter byte
+  std::vector<uint8_t> file_;
+};
+
+// Writes `bytes` as the file `path`, replacing one that is there. Throws std::runtime_error.
+void WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes);
+
+// One picture to `path`. Throws std::runtime_error when the file cannot be written.
 void WriteIndexedPng(const std::string& path, std::span<const uint8_t> pixels,
                      const platform::DacPalette& dac);
 

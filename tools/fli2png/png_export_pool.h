@@ -1,0 +1,61 @@
+// Writes the pictures of an export as PNG files on every core: the playback hands over one picture
+// after another, in frame order, and a pool of encoders, one thread each, compresses and writes
+// them. At most a few pictures per encoder wait at a time; a playback that runs ahead waits for a
+// free one, so memory stays bounded however long the animation is.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/machine.h"
+#include "tools/fli2png/indexed_png_writer.h"
+
+namespace fli2png {
+
+class PngExportPool {
+ public:
+  // `encoders` 0: one per processor.
+  explicit PngExportPool(std::string out_dir, unsigned encoders = 0);
+  ~PngExportPool();  // waits for what was handed over
+  PngExportPool(const PngExportPool&) = delete;
+  PngExportPool& operator=(const PngExportPool&) = delete;
+
+  // Hands over the picture of `record_number` (written as OUTDIR/NNNN.png). False once some
+  // picture could not be written: the export should stop.
+  bool Submit(uint32_t record_number, std::span<const uint8_t> pixels,
+              const platform::DacPalette& dac);
+  // Waits until every picture handed over is written. The error of the earliest picture that
+  // could not be written ("PATH: reason"), if any.
+  std::optional<std::string> Finish();
+
+ private:
+  struct Picture {
+    uint32_t record_number = 0;
+    std::vector<uint8_t> pixels;
+    PngPalette palette{};
+  };
+
+  void EncoderLoop();
+
+  std::string out_dir_;
+  std::mutex mutex_;
+  std::condition_variable work_ready_;
+  std::condition_variable slot_free_;
+  std::condition_variable all_done_;
+  std::deque<Picture> waiting_;      // handed over, in frame order
+  std::vector<Picture> free_slots_;  // their memory, kept for the next pictures
+  size_t in_progress_ = 0;
+  bool stopping_ = false;
+  std::optional<uint32_t> failed_record_;
+  std::string failure_;
+  std::vector<std::thread> encoders_;
+};
+
+}  // namespace fli2png
