@@ -29,8 +29,8 @@ PngPalette ShownPalette(const platform::DacPalette& dac);
 // allocates nothing per picture. One encoder per thread.
 //
 // The PNG chunks are framed here and the picture data compressed straight through zlib rather
-// than by libpng: libpng sets up a new compressor for every picture, which took about a fifth
-// more time per picture than a compressor that is only reset (see bench/png_encode).
+// than by libpng: libpng sets up a new compressor for every picture, and at the same settings took
+// about twice as long for a picture of moving shapes (bench/png_encode).
 class IndexedPngEncoder {
  public:
   IndexedPngEncoder();
