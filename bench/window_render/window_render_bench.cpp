@@ -54,7 +54,7 @@ BENCHMARK(BM_PictureToWindow)->Apply(WindowSizes);
 
 void BM_TextScreenToWindow(benchmark::State& state) {
   std::string error;
-  const auto font = platform::LoadPsf1Font(platform::kDefaultTextFontPath, error);
+  const auto font = platform::LoadTextFont(platform::TextFontCandidates(), error);
   if (!font) {
     state.SkipWithError(error.c_str());
     return;

@@ -81,10 +81,11 @@ void FitFramedWindow(SDL_Window* window, const SDL_Rect& usable, int scale) {
 }  // namespace
 
 std::unique_ptr<WindowHost> WindowHost::Open(std::string& error) {
-  return Open(error, kDefaultTextFontPath);
+  return Open(error, TextFontCandidates());
 }
 
-std::unique_ptr<WindowHost> WindowHost::Open(std::string& error, const std::string& font_path) {
+std::unique_ptr<WindowHost> WindowHost::Open(std::string& error,
+                                             const std::vector<std::string>& font_paths) {
   error.clear();
   if (IsNoDisplayDriver(std::getenv("SDL_VIDEODRIVER"))) return nullptr;
   if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) return nullptr;
@@ -114,10 +115,10 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string& error, const std::stri
   }
 
   std::string font_error;
-  std::optional<Cp437Font> font = LoadPsf1Font(font_path, font_error);
+  std::optional<Cp437Font> font = LoadTextFont(font_paths, font_error);
   if (!font) {
-    error = ProgramName() + ": the window needs its text font (Debian package console-data): " +
-            font_error;
+    error = ProgramName() +
+            ": the window needs its text font (Debian package console-data or kbd): " + font_error;
     SDL_Quit();
     return nullptr;
   }

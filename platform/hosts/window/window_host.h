@@ -32,8 +32,9 @@ class WindowHost final : public Host {
   // on (SDL's dummy and offscreen drivers count as none), and nullptr with a message when the
   // display is there but something the window needs is missing, such as its font.
   static std::unique_ptr<WindowHost> Open(std::string& error);
-  // As Open, with the text font read from `font_path`.
-  static std::unique_ptr<WindowHost> Open(std::string& error, const std::string& font_path);
+  // As Open, with the text font read from the first of `font_paths` that loads.
+  static std::unique_ptr<WindowHost> Open(std::string& error,
+                                          const std::vector<std::string>& font_paths);
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;

@@ -26,7 +26,7 @@ class OnDisplay : public testing::Test {
 
 TEST_F(OnDisplay, AMissingFontIsAClearErrorNotATerminal) {
   std::string error;
-  EXPECT_EQ(WindowHost::Open(error, "/nonexistent/default8x16.psf.gz"), nullptr);
+  EXPECT_EQ(WindowHost::Open(error, {"/nonexistent/default8x16.psf.gz"}), nullptr);
   EXPECT_NE(error.find("/nonexistent/default8x16.psf.gz"), std::string::npos) << error;
   EXPECT_NE(error.find("console-data"), std::string::npos) << error;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/hosts/window/bios_keys.h"
 #include "platform/hosts/window/monitor_area.h"
 #include "platform/hosts/window/psf_font.h"
@@ -24,17 +26,35 @@ namespace {
 
 // --- Font --------------------------------------------------------------------------------------
 
-// A PSF1 font of 256 glyphs where glyph g has every row equal to g, and a Unicode table built
-// from `entries` (one list of 16-bit values per glyph, FFFFh added after each).
-std::vector<uint8_t> MakePsf1(uint8_t mode, uint8_t height,
-                              const std::vector<std::vector<uint16_t>>& entries) {
-  std::vector<uint8_t> bytes = {0x36, 0x04, mode, height};
-  for (int glyph = 0; glyph < 256; ++glyph) bytes.insert(bytes.end(), height, static_cast<uint8_t>(glyph));
+// The Unicode table of a font whose glyph g shows code page 437 byte 255 - g: the reverse of the
+// font order, so that a glyph found by its place rather than through the table shows.
+std::vector<std::vector<char32_t>> ReversedCp437Table() {
+  std::vector<std::vector<char32_t>> table(256);
   for (int glyph = 0; glyph < 256; ++glyph) {
-    std::vector<uint16_t> values;
-    if (glyph < static_cast<int>(entries.size())) values = entries[static_cast<size_t>(glyph)];
+    table[static_cast<size_t>(glyph)] = {Cp437ToUnicode(static_cast<uint8_t>(255 - glyph))};
+  }
+  return table;
+}
+
+constexpr char32_t kStartSequence = 0xFFFE;  // in a table entry: what follows is a sequence
+
+// Glyph g has every row equal to g (its low byte).
+void AppendGlyphs(std::vector<uint8_t>& bytes, size_t count, size_t glyph_bytes) {
+  for (size_t glyph = 0; glyph < count; ++glyph) {
+    bytes.insert(bytes.end(), glyph_bytes, static_cast<uint8_t>(glyph));
+  }
+}
+
+std::vector<uint8_t> MakePsf1(uint8_t mode, uint8_t height,
+                              const std::vector<std::vector<char32_t>>& table) {
+  std::vector<uint8_t> bytes = {0x36, 0x04, mode, height};
+  const size_t count = (mode & 0x01) != 0 ? 512 : 256;
+  AppendGlyphs(bytes, count, height);
+  for (size_t glyph = 0; glyph < count; ++glyph) {
+    std::vector<char32_t> values;
+    if (glyph < table.size()) values = table[glyph];
     values.push_back(0xFFFF);
-    for (const uint16_t v : values) {
+    for (const char32_t v : values) {
       bytes.push_back(static_cast<uint8_t>(v & 0xFF));
       bytes.push_back(static_cast<uint8_t>(v >> 8));
     }
@@ -42,68 +62,194 @@ std::vector<uint8_t> MakePsf1(uint8_t mode, uint8_t height,
   return bytes;
 }
 
-TEST(Psf1Font, GlyphsFollowTheUnicodeTableNotTheFontOrder) {
-  std::vector<std::vector<uint16_t>> table(256);
-  table[3] = {U'A'};
-  table[7] = {0x2588, U'B'};            // full block and 'B' share glyph 7
-  table[9] = {0xFFFE, U'C', 0x0301};    // only a sequence: C is not claimed
-  table[10] = {U'A'};                   // a later claim of 'A' loses
-  table[11] = {U'?'};
-  std::string error;
-  const auto font = ParsePsf1Font(MakePsf1(0x02, 16, table), error);
-  ASSERT_TRUE(font) << error;
-  EXPECT_EQ(font->glyphs['A'][0], 3);
-  EXPECT_EQ(font->glyphs['B'][15], 7);
-  EXPECT_EQ(font->glyphs[0xDB][0], 7);
-  EXPECT_EQ(font->glyphs['C'][0], 11) << "a character the font lacks shows as '?'";
+struct Psf2Header {
+  uint32_t header_size = 32;
+  uint32_t flags = 0x01;
+  uint32_t length = 256;
+  uint32_t char_size = 16;
+  uint32_t height = 16;
+  uint32_t width = 8;
+};
+
+// The 32 bytes of the header: the magic, then version 0 and the fields, little-endian.
+std::vector<uint8_t> Psf2HeaderBytes(const Psf2Header& header) {
+  std::vector<uint8_t> bytes = {0x72, 0xB5, 0x4A, 0x86};
+  for (const uint32_t field : {0u, header.header_size, header.flags, header.length,
+                               header.char_size, header.height, header.width}) {
+    for (int shift = 0; shift < 32; shift += 8)
+      bytes.push_back(static_cast<uint8_t>(field >> shift));
+  }
+  return bytes;
 }
 
-TEST(Psf1Font, RefusesWhatIsNotAnEightBySixteenFontWithATable) {
-  const std::vector<std::vector<uint16_t>> table = {{U'A'}};
-  std::vector<uint8_t> cut = MakePsf1(0x02, 16, table);
-  cut.resize(1000);
-  const std::vector<std::tuple<std::vector<uint8_t>, std::string>> cases = {
-      {{0x00, 0x00, 0x02, 0x10}, "not a PSF1"},
-      {MakePsf1(0x02, 14, table), "not 8 x 16"},
-      {MakePsf1(0x00, 16, table), "no Unicode table"},
-      {cut, "cut short"},
-      {MakePsf1(0x02, 16, {}), "table is empty"},
+std::vector<uint8_t> MakePsf2(const Psf2Header& header,
+                              const std::vector<std::vector<char32_t>>& table) {
+  std::vector<uint8_t> bytes = Psf2HeaderBytes(header);
+  if (bytes.size() < header.header_size)
+    bytes.resize(header.header_size, 0xEE);  // room a later version's header may take
+  AppendGlyphs(bytes, header.length, header.char_size);
+  for (size_t glyph = 0; glyph < header.length; ++glyph) {
+    for (const char32_t v : glyph < table.size() ? table[glyph] : std::vector<char32_t>{}) {
+      if (v == kStartSequence) {
+        bytes.push_back(0xFE);
+      } else {
+        std::string utf8;
+        AppendUtf8(utf8, v);
+        bytes.insert(bytes.end(), utf8.begin(), utf8.end());
+      }
+    }
+    bytes.push_back(0xFF);
+  }
+  return bytes;
+}
+
+TEST(PsfFont, GlyphsFollowTheUnicodeTableNotTheFontOrder) {
+  // Glyph 250 also claims 'A' and the full block: the earlier claims (glyphs 255 - 41h and
+  // 255 - DBh) keep them. Glyph 9 has 'C' only inside a sequence, which claims nothing.
+  std::vector<std::vector<char32_t>> table = ReversedCp437Table();
+  table[250].insert(table[250].end(), {U'\u2588', U'A'});
+  table[9].insert(table[9].end(), {kStartSequence, U'C', U'\u0301'});
+  Psf2Header longer_header;
+  longer_header.header_size = 40;
+  Psf2Header more_glyphs;
+  more_glyphs.length = 300;
+  const std::vector<std::tuple<std::string, std::vector<uint8_t>>> fonts = {
+      {"PSF1", MakePsf1(0x02, 16, table)},
+      {"PSF1 of 512 glyphs with sequences", MakePsf1(0x07, 16, table)},
+      {"PSF2", MakePsf2(Psf2Header{}, table)},
+      {"PSF2 with a longer header", MakePsf2(longer_header, table)},
+      {"PSF2 of 300 glyphs", MakePsf2(more_glyphs, table)},
   };
-  for (const auto& [bytes, why] : cases) {
+  for (const auto& [name, bytes] : fonts) {
     std::string error;
-    EXPECT_FALSE(ParsePsf1Font(bytes, error)) << why;
-    EXPECT_NE(error.find(why), std::string::npos) << error;
+    const auto font = ParsePsfFont(bytes, error);
+    ASSERT_TRUE(font) << name << ": " << error;
+    for (int byte = 0; byte < 256; ++byte) {
+      const auto& glyph = font->glyphs[static_cast<size_t>(byte)];
+      const int expected = 255 - (byte == 0 ? 0x20 : byte);  // 00h shows the blank of 20h
+      ASSERT_EQ(glyph[0], expected) << name << ", byte " << byte;
+      ASSERT_EQ(glyph[15], expected) << name << ", byte " << byte;
+    }
   }
 }
 
-TEST(Psf1Font, ReadsGzipAndPlainFilesAndNamesAMissingOne) {
-  const std::filesystem::path folder = testing::TempDir();
-  std::vector<std::vector<uint16_t>> table(256);
-  table[5] = {U'x'};
-  const std::vector<uint8_t> bytes = MakePsf1(0x02, 16, table);
-  const std::string plain = (folder / "plain.psf").string();
-  const std::string packed = (folder / "packed.psf.gz").string();
-  std::ofstream(plain, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
-  gzFile gz = gzopen(packed.c_str(), "wb");
-  ASSERT_NE(gz, nullptr);
-  gzwrite(gz, bytes.data(), static_cast<unsigned>(bytes.size()));
-  gzclose(gz);
-
-  std::string error;
-  for (const std::string& path : {plain, packed}) {
-    const auto font = LoadPsf1Font(path, error);
-    ASSERT_TRUE(font) << path << ": " << error;
-    EXPECT_EQ(font->glyphs['x'][0], 5);
+TEST(PsfFont, RefusesWhatIsNotAnEightBySixteenFontCoveringCodePage437) {
+  const std::vector<std::vector<char32_t>> table = ReversedCp437Table();
+  std::vector<std::vector<char32_t>> without_house = table;
+  without_house[255 - 0x7F] = {kStartSequence, U'\u2302'};  // only as a sequence
+  const auto header = [](auto change) {
+    Psf2Header h;
+    change(h);
+    return h;
+  };
+  const auto cut = [](std::vector<uint8_t> bytes, size_t size) {
+    bytes.resize(size);
+    return bytes;
+  };
+  const std::vector<uint8_t> psf1 = MakePsf1(0x02, 16, table);
+  const std::vector<uint8_t> psf2 = MakePsf2(Psf2Header{}, table);
+  const std::vector<std::tuple<std::string, std::vector<uint8_t>, std::string>> cases = {
+      {"no magic", {0x00, 0x00, 0x02, 0x10}, "not a PSF"},
+      {"empty", {}, "not a PSF"},
+      {"PSF1 of height 14", MakePsf1(0x02, 14, table), "not 8 x 16"},
+      {"PSF1 without table", MakePsf1(0x00, 16, table), "no Unicode table"},
+      {"PSF1 cut in its glyphs", cut(psf1, 1000), "cut short"},
+      {"PSF1 with an empty table", MakePsf1(0x02, 16, {}), "table is empty"},
+      {"PSF1 lacking a character", MakePsf1(0x02, 16, without_house), "no glyph for U+2302"},
+      {"PSF2 9 wide", MakePsf2(header([](Psf2Header& h) { h.width = 9; }), table), "not 8 x 16"},
+      {"PSF2 8 x 14", MakePsf2(header([](Psf2Header& h) { h.height = h.char_size = 14; }), table),
+       "not 8 x 16"},
+      {"PSF2 of glyphs of 32 bytes",
+       MakePsf2(header([](Psf2Header& h) { h.char_size = 32; }), table), "not 8 x 16"},
+      {"PSF2 without table", MakePsf2(header([](Psf2Header& h) { h.flags = 0; }), table),
+       "no Unicode table"},
+      {"PSF2 cut in its header", cut(psf2, 20), "cut short"},
+      {"PSF2 cut in its glyphs", cut(psf2, 32 + 255 * 16), "cut short"},
+      {"PSF2 with a header longer than the file",
+       cut(Psf2HeaderBytes(header([](Psf2Header& h) { h.header_size = 0xFFFFFFF0; })), 5000),
+       "cut short"},
+      {"PSF2 with a header shorter than its fields",
+       MakePsf2(header([](Psf2Header& h) { h.header_size = 16; }), table), "header"},
+      {"PSF2 claiming 2^32 - 1 glyphs",
+       cut(Psf2HeaderBytes(header([](Psf2Header& h) { h.length = 0xFFFFFFFF; })), 5000),
+       "cut short"},
+      {"PSF2 lacking a character", MakePsf2(Psf2Header{}, without_house), "no glyph for U+2302"},
+      {"PSF2 with a table cut off", cut(psf2, 32 + 256 * 16 + 10), "no glyph for"},
+  };
+  for (const auto& [name, bytes, why] : cases) {
+    std::string error;
+    EXPECT_FALSE(ParsePsfFont(bytes, error)) << name;
+    EXPECT_NE(error.find(why), std::string::npos) << name << ": " << error;
   }
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes, bool gzip) {
+  if (gzip) {
+    gzFile gz = gzopen(path.c_str(), "wb");
+    ASSERT_NE(gz, nullptr) << path;
+    gzwrite(gz, bytes.data(), static_cast<unsigned>(bytes.size()));
+    gzclose(gz);
+  } else {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+}
+
+TEST(PsfFont, ReadsGzipAndPlainFilesOfBothFormatsAndNamesAMissingOne) {
+  const std::filesystem::path folder = testing::TempDir();
+  const std::vector<std::vector<char32_t>> table = ReversedCp437Table();
+  const std::vector<std::tuple<std::string, std::vector<uint8_t>, bool>> files = {
+      {"v1.psf", MakePsf1(0x02, 16, table), false},
+      {"v1.psf.gz", MakePsf1(0x02, 16, table), true},
+      {"v2.psfu", MakePsf2(Psf2Header{}, table), false},
+      {"v2.psfu.gz", MakePsf2(Psf2Header{}, table), true},
+  };
+  for (const auto& [name, bytes, gzip] : files) {
+    const std::string path = (folder / name).string();
+    WriteBytes(path, bytes, gzip);
+    std::string error;
+    const auto font = LoadPsfFont(path, error);
+    ASSERT_TRUE(font) << path << ": " << error;
+    EXPECT_EQ(font->glyphs['x'][0], 255 - 'x') << path;
+  }
+  std::string error;
   const std::string missing = (folder / "missing.psf.gz").string();
-  EXPECT_FALSE(LoadPsf1Font(missing, error));
+  EXPECT_FALSE(LoadPsfFont(missing, error));
   EXPECT_NE(error.find(missing), std::string::npos) << error;
 }
 
-TEST(Psf1Font, DebianConsoleFontCoversCodePage437) {
+TEST(PsfFont, TheFirstCandidateThatLoadsIsTakenAndAFailureNamesEveryPlace) {
+  const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "font-search";
+  std::filesystem::create_directories(folder);
+  const std::string missing = (folder / "default8x16.psf.gz").string();
+  const std::string too_small = (folder / "default8x16.psfu.gz").string();
+  const std::string good = (folder / "default8x16.psf").string();
+  const std::string also_good = (folder / "default8x16.psfu").string();
+  std::vector<std::vector<char32_t>> table = ReversedCp437Table();
+  WriteBytes(too_small, MakePsf1(0x02, 14, table), true);
+  WriteBytes(good, MakePsf2(Psf2Header{}, table), false);
+  table[255 - 'x'] = {U'x', U'y'};
+  table[255 - 'y'] = {};
+  WriteBytes(also_good, MakePsf1(0x02, 16, table), false);
+
   std::string error;
-  const auto font = LoadPsf1Font(kDefaultTextFontPath, error);
+  const auto font =
+      LoadTextFont(std::vector<std::string>{missing, too_small, good, also_good}, error);
+  ASSERT_TRUE(font) << error;
+  EXPECT_EQ(font->glyphs['y'][0], 255 - 'y') << "the first font that loads, not a later one";
+
+  const std::vector<std::string> none = {missing, too_small};
+  EXPECT_FALSE(LoadTextFont(none, error));
+  EXPECT_NE(error.find(missing), std::string::npos) << error;
+  EXPECT_NE(error.find(too_small + ": the font is not 8 x 16"), std::string::npos) << error;
+  EXPECT_EQ(error.find(missing + ":"), std::string::npos)
+      << "a missing file has nothing wrong with it";
+}
+
+TEST(PsfFont, TheInstalledConsoleFontCoversCodePage437) {
+  std::string error;
+  const auto font = LoadTextFont(TextFontCandidates(), error);
   if (!font) GTEST_SKIP() << error;
   const auto blank = [](const std::array<uint8_t, kGlyphHeight>& glyph) {
     for (const uint8_t row : glyph) {

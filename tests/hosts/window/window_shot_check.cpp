@@ -76,7 +76,7 @@ std::optional<std::vector<RgbImage>> TextLooks(const char* dump_path) {
   }
   std::string error;
   const std::optional<platform::Cp437Font> font =
-      platform::LoadPsf1Font(platform::kDefaultTextFontPath, error);
+      platform::LoadTextFont(platform::TextFontCandidates(), error);
   if (!font) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return std::nullopt;
