@@ -1,68 +1,64 @@
-// Draws the 320 x 200 picture of mode 13h in a terminal as half blocks: each cell shows two pixels
-// one above the other (the upper one as the glyph's colour, the lower one as its background),
-// in 24-bit colour or, where the terminal has no direct colour, the nearest of xterm's 256.
-// The picture is scaled to fit the terminal at the 4:3 of the monitor it was made for. Only cells
-// whose colours differ from what the terminal shows are written, so a palette change rewrites
-// exactly the cells that use the changed entries.
+// How the terminal host draws the 320 x 200 picture of mode 13h: one painter per way a terminal
+// can show it (half blocks in colour, sixel graphics, the kitty graphics protocol), all behind
+// this interface, plus the placement they share: the largest 4:3 picture that fits, centred, the
+// rest black.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "platform/hosts/terminal/text_screen_painter.h"
 #include "platform/machine.h"
 
 namespace platform {
 
-enum class ColourDepth { Direct, Indexed256 };
-
 inline constexpr int kPictureWidth = 320;
 inline constexpr int kPictureHeight = 200;
-
-// Where the picture sits, in cells.
-struct PictureGeometry {
-  int left = 0;
-  int top = 0;
-  int columns = 0;
-  int rows = 0;
-  bool operator==(const PictureGeometry&) const = default;
-};
-
-// The largest 4:3 picture that fits, centred. A cell is taken to be twice as tall as wide unless
-// the terminal tells its cell size in pixels (both 0 when it does not).
-PictureGeometry FitPicture(TerminalSize size, int cell_width_px = 0, int cell_height_px = 0);
 
 // What the VGA shows for a DAC component: its low 6 bits, scaled to 0-255.
 constexpr uint8_t VgaLevel(uint8_t component) {
   return static_cast<uint8_t>(((component & 63) * 255 + 31) / 63);
 }
 
-// The xterm 256-colour index nearest to a colour (the 6 x 6 x 6 cube or the grey ramp).
-uint8_t NearestXtermColour(uint8_t red, uint8_t green, uint8_t blue);
+// The terminal the picture goes to: its cells, and each cell's size in pixels (0 when unknown).
+struct PictureSurface {
+  TerminalSize cells;
+  int cell_width_px = 0;
+  int cell_height_px = 0;
+  bool operator==(const PictureSurface&) const = default;
+};
+
+// Where the picture sits in a terminal that draws pixels: its top left cell, how far into that
+// cell it starts, and its size, all in pixels but the cell.
+struct PixelPlacement {
+  int left_cell = 0;
+  int top_cell = 0;
+  int x_offset_px = 0;
+  int y_offset_px = 0;
+  int width_px = 0;
+  int height_px = 0;
+  bool operator==(const PixelPlacement&) const = default;
+};
+
+// The largest 4:3 picture within the first `usable_rows` rows of `surface` (all when 0), centred
+// to the pixel; `cell_aligned` puts its top left corner on a cell's corner instead (sixel images
+// start where the cursor is). The surface must know its cell size.
+PixelPlacement FitPixels(const PictureSurface& surface, int usable_rows = 0,
+                         bool cell_aligned = false);
 
 class PicturePainter {
  public:
-  explicit PicturePainter(ColourDepth depth) : depth_(depth) {}
+  virtual ~PicturePainter() = default;
 
-  void Forget() { shown_.clear(); }
-
+  // The terminal was cleared: the next paint draws everything.
+  virtual void Forget() = 0;
   // Appends what brings the terminal from what it shows to the picture in `frame_buffer` (320 x
   // 200 palette indices) with the colours of `dac`. Returns whether anything changed.
-  bool Paint(const uint8_t* frame_buffer, const DacPalette& dac, PictureGeometry geometry,
-             std::string& out);
-
- private:
-  ColourDepth depth_;
-  PictureGeometry geometry_;
-  std::vector<uint64_t> shown_;  // per cell: upper colour << 32 | lower colour; empty: unknown
-  std::vector<int> source_columns_;
-  std::vector<int> source_rows_;  // two per cell row
-  // SGR parameters of each palette entry's colour, kept while the colour stays.
-  std::array<uint32_t, 256> parameter_colours_{};
-  std::array<std::string, 256> foreground_parameters_;
-  std::array<std::string, 256> background_parameters_;
+  virtual bool Paint(const uint8_t* frame_buffer, const DacPalette& dac,
+                     const PictureSurface& surface, std::string& out) = 0;
+  // What takes the picture off the terminal before text is shown again (empty when clearing the
+  // screen does).
+  virtual std::string Removal() const { return {}; }
 };
 
 }  // namespace platform

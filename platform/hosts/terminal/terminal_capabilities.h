@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/hosts/terminal/picture_painter.h"
+#include "platform/hosts/terminal/half_block_painter.h"
 #include "platform/machine.h"
 
 namespace platform {

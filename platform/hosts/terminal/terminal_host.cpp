@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/hosts/terminal/half_block_painter.h"
+#include "platform/hosts/terminal/kitty_painter.h"
+#include "platform/hosts/terminal/sixel_painter.h"
 #include "platform/hosts/terminal/terminal_sequences.h"
 #include "platform/run_error.h"
 
@@ -29,13 +32,19 @@ constexpr auto kChangeCheckInterval = 1ms;
 // A key wait blocks on the terminal for at most this long at a time.
 constexpr auto kKeyWaitBlock = 10ms;
 
+// How long the terminal may take to answer the queries at start.
+constexpr auto kAnswerTimeout = 100ms;
+// Sixel registers where the terminal does not say: a VT340 has 16.
+constexpr int kDefaultColourRegisters = 16;
+
 // Keys taken from the terminal that the BIOS buffer has no room for yet.
 constexpr size_t kTypeAheadLimit = 256;
 
 constexpr size_t kTextBytes = static_cast<size_t>(kTextColumns * kTextRows * 2);
 
 // Blank screen in the text colours of the DOS screen's surroundings (the terminal's own), or, for
-// the picture, black around it, as the monitor's border was.
+// the picture, black around it, as the monitor's border was. Where the picture is drawn in pixels
+// the text screen is centred with black around it too, as the monitor showed both.
 constexpr const char* kClearForText = "\x1b[0m\x1b[H\x1b[2J";
 constexpr const char* kClearForPicture = "\x1b[0;40m\x1b[H\x1b[2J";
 
@@ -50,7 +59,8 @@ timespec ToTimespec(std::chrono::nanoseconds duration) {
 
 }  // namespace
 
-std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error) {
+std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error,
+                                                 const TerminalOptions& options) {
   std::unique_ptr<TerminalSession> session = TerminalSession::Open(error);
   if (!session) {
     error = ProgramName() + ": " + error;
@@ -64,23 +74,87 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error) {
   }
   TerminalCapabilities capabilities =
       TerminalCapabilities::Query(session->fd(), std::getenv("TERM"), std::getenv("COLORTERM"));
-  return std::unique_ptr<TerminalHost>(new TerminalHost(std::move(session), capabilities));
+  const bool multiplexed =
+      InsideMultiplexer(std::getenv("TERM"), std::getenv("TMUX"), std::getenv("STY"));
+  return std::unique_ptr<TerminalHost>(
+      new TerminalHost(std::move(session), capabilities, options.graphics, multiplexed));
 }
 
 TerminalHost::TerminalHost(std::unique_ptr<TerminalSession> session,
-                           TerminalCapabilities capabilities)
+                           TerminalCapabilities capabilities, GraphicsChoice graphics,
+                           bool multiplexed)
     : session_(std::move(session)),
       capabilities_(std::move(capabilities)),
       output_(session_->fd()),
       text_painter_(capabilities_.bright_colours),
-      picture_painter_(capabilities_.picture_colours),
       size_(session_->QuerySize()) {
   for (const auto& [bytes, key] : capabilities_.keys) decoder_.AddSequence(bytes, key);
+  // Raw mode first, so that the answers are neither echoed nor held back for a line end.
+  session_->Enter(capabilities_.enter_alternate_screen + kClearForText,
+                  RestoreSequence(std::string()));
+  ChooseGraphics(graphics, multiplexed);
+  if (!picture_painter_->Removal().empty()) {
+    session_->SetRestore(RestoreSequence(picture_painter_->Removal()));
+  }
+}
+
+std::string TerminalHost::RestoreSequence(const std::string& removal) const {
   // CAN first: should a signal cut an update short, it ends the escape sequence it was in.
-  const std::string restore = std::string("\x18") + sequences::kEndSynchronized +
-                              capabilities_.reset_attributes + capabilities_.show_cursor +
-                              capabilities_.leave_alternate_screen;
-  session_->Enter(capabilities_.enter_alternate_screen + kClearForText, restore);
+  return std::string("\x18") + removal + sequences::kEndSynchronized +
+         capabilities_.reset_attributes + capabilities_.show_cursor +
+         capabilities_.leave_alternate_screen;
+}
+
+void TerminalHost::ChooseGraphics(GraphicsChoice choice, bool multiplexed) {
+  graphics_ = GraphicsProtocol::Blocks;
+  int colour_registers = 0;
+  if (choice != GraphicsChoice::Blocks && !(choice == GraphicsChoice::Auto && multiplexed)) {
+    std::string typed;
+    const TerminalAnswers answers = AskTerminal(session_->fd(), choice, size_.cell_width_px == 0,
+                                                kAnswerTimeout, typed);
+    graphics_ = ChooseProtocol(choice, answers);
+    answered_cell_width_px_ = answers.cell_width_px;
+    answered_cell_height_px_ = answers.cell_height_px;
+    colour_registers = answers.colour_registers;
+    // Keys typed while the terminal answered are keys all the same.
+    if (!typed.empty()) decoder_.Feed(typed, SteadyClock::now(), keys_);
+  }
+  const PictureSurface surface = Surface();
+  // Pixels cannot be placed without knowing how large a cell is.
+  if (surface.cell_width_px <= 0 || surface.cell_height_px <= 0) {
+    graphics_ = GraphicsProtocol::Blocks;
+  }
+  switch (graphics_) {
+    case GraphicsProtocol::Kitty:
+      picture_painter_ = std::make_unique<KittyPainter>();
+      break;
+    case GraphicsProtocol::Sixel:
+      picture_painter_ = std::make_unique<SixelPainter>(
+          colour_registers > 0 ? colour_registers : kDefaultColourRegisters);
+      break;
+    case GraphicsProtocol::Blocks:
+      picture_painter_ = std::make_unique<HalfBlockPainter>(capabilities_.picture_colours);
+      break;
+  }
+}
+
+PictureSurface TerminalHost::Surface() const {
+  PictureSurface surface{size_.cells, size_.cell_width_px, size_.cell_height_px};
+  if (surface.cell_width_px <= 0 || surface.cell_height_px <= 0) {
+    surface.cell_width_px = answered_cell_width_px_;
+    surface.cell_height_px = answered_cell_height_px_;
+  }
+  return surface;
+}
+
+int TerminalHost::TextLeft() const {
+  if (graphics_ == GraphicsProtocol::Blocks) return 0;
+  return std::max(size_.cells.columns - kTextColumns, 0) / 2;
+}
+
+int TerminalHost::TextTop() const {
+  if (graphics_ == GraphicsProtocol::Blocks) return 0;
+  return std::max(size_.cells.rows - kTextRows, 0) / 2;
 }
 
 TerminalHost::~TerminalHost() = default;  // the session gives the terminal back
@@ -186,36 +260,40 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
   // newest screen.
   if (output_.Busy()) {
     HoldBack();
+    if (picture) CountDroppedPicture(memory, machine.dac_writes());
     return;
   }
   holding_back_ = false;
+  picture_waiting_ = false;
 
   std::string& update = update_;
   update = sequences::kBeginSynchronized;
   if (redraw) {
-    update += picture ? kClearForPicture : kClearForText;
+    if (view_ == View::Picture || view_ == View::None) update += picture_painter_->Removal();
+    update += picture || graphics_ != GraphicsProtocol::Blocks ? kClearForPicture : kClearForText;
     text_painter_.Forget();
-    picture_painter_.Forget();
+    picture_painter_->Forget();
   }
   const size_t before_cells = update.size();
   bool changed = redraw;
   if (picture) {
-    changed |= picture_painter_.Paint(
-        memory, machine.Dac(),
-        FitPicture(size_.cells, size_.cell_width_px, size_.cell_height_px), update);
+    changed |= picture_painter_->Paint(memory, machine.Dac(), Surface(), update);
     if (cursor_visible_ != 0) {
       update += capabilities_.hide_cursor;
       cursor_visible_ = 0;
       changed = true;
     }
   } else {
+    const int left = TextLeft(), top = TextTop();
     changed |= text_painter_.Paint(std::span<const uint8_t>(memory, kTextBytes), mono, size_.cells,
-                                   update);
-    const bool on_screen = machine.cursor_column < size_.cells.columns &&
-                           machine.cursor_row < size_.cells.rows;
+                                   update, left, top);
+    const bool on_screen = left + machine.cursor_column < size_.cells.columns &&
+                           top + machine.cursor_row < size_.cells.rows;
     const int visible = machine.cursor_visible && on_screen ? 1 : 0;
     if (changed || cursor_moved) {
-      if (visible) sequences::AppendCursorTo(update, machine.cursor_row, machine.cursor_column);
+      if (visible) {
+        sequences::AppendCursorTo(update, top + machine.cursor_row, left + machine.cursor_column);
+      }
       if (visible != cursor_visible_) {
         update += visible ? capabilities_.show_cursor : capabilities_.hide_cursor;
         cursor_visible_ = visible;
@@ -243,6 +321,18 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
   }
   output_.Send(update);
   next_update_ = now + kUpdateInterval;
+}
+
+void TerminalHost::CountDroppedPicture(const uint8_t* memory, uint32_t dac_writes) {
+  // A picture that changed again while the one before it still waited: that one is never shown.
+  if (picture_waiting_ && dac_writes == waiting_dac_writes_ &&
+      std::memcmp(memory, waiting_memory_.data(), kFrameBufferBytes) == 0) {
+    return;
+  }
+  if (picture_waiting_) ++statistics_.pictures_dropped;
+  picture_waiting_ = true;
+  waiting_memory_.assign(memory, memory + kFrameBufferBytes);
+  waiting_dac_writes_ = dac_writes;
 }
 
 void TerminalHost::HoldBack() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/hosts/terminal/graphics_detection.h"
 #include "platform/hosts/terminal/key_decoder.h"
 #include "platform/hosts/terminal/picture_painter.h"
 #include "platform/hosts/terminal/terminal_capabilities.h"
@@ -25,11 +26,16 @@
 
 namespace platform {
 
+struct TerminalOptions {
+  GraphicsChoice graphics = GraphicsChoice::Auto;
+};
+
 class TerminalHost final : public Host {
  public:
   // The terminal must have at least 80 x 25 cells; a smaller one, or none, gives nullptr and a
   // message in `error`, with the terminal untouched.
-  static std::unique_ptr<TerminalHost> Open(std::string& error);
+  static std::unique_ptr<TerminalHost> Open(std::string& error,
+                                            const TerminalOptions& options = {});
   ~TerminalHost() override;
 
   void Service(Machine& machine, TurnReason reason) override;
@@ -45,21 +51,32 @@ class TerminalHost final : public Host {
     uint64_t full_redraws = 0;     // mode changes, resizes
     uint64_t full_redraw_bytes = 0;
     uint64_t updates_held_back = 0;  // times the terminal was still taking the last update
+    uint64_t pictures_dropped = 0;   // changed pictures never sent: a newer one came first
   };
   const Statistics& statistics() const { return statistics_; }
   const TerminalCapabilities& capabilities() const { return capabilities_; }
+  GraphicsProtocol graphics() const { return graphics_; }
 
  private:
   using SteadyClock = std::chrono::steady_clock;
   enum class View { None, ColourText, MonoText, Picture };
 
-  TerminalHost(std::unique_ptr<TerminalSession> session, TerminalCapabilities capabilities);
+  TerminalHost(std::unique_ptr<TerminalSession> session, TerminalCapabilities capabilities,
+               GraphicsChoice graphics, bool multiplexed);
+  void ChooseGraphics(GraphicsChoice choice, bool multiplexed);
+  PictureSurface Surface() const;
+  // Where the 80 x 25 text screen starts: centred beside a picture drawn in pixels.
+  int TextLeft() const;
+  int TextTop() const;
   void ReadKeys(Machine& machine, SteadyClock::time_point now);
   void Present(Machine& machine, SteadyClock::time_point now);
   void WaitForKey(SteadyClock::time_point now);
   void WaitOnTerminal(std::chrono::nanoseconds at_most);
   [[noreturn]] void TerminalGone();
   void HoldBack();
+  void CountDroppedPicture(const uint8_t* memory, uint32_t dac_writes);
+  // What every way out writes before the terminal's modes are put back.
+  std::string RestoreSequence(const std::string& removal) const;
   // The next update clears the screen and writes everything, the cursor's state included.
   void RedrawAll() {
     view_ = View::None;
@@ -71,8 +88,12 @@ class TerminalHost final : public Host {
   TerminalOutput output_;
   XtermKeyDecoder decoder_;
   TextScreenPainter text_painter_;
-  PicturePainter picture_painter_;
+  std::unique_ptr<PicturePainter> picture_painter_;
+  GraphicsProtocol graphics_ = GraphicsProtocol::Blocks;
   TerminalSession::Size size_;
+  // The cell size the terminal told when the kernel does not know it.
+  int answered_cell_width_px_ = 0;
+  int answered_cell_height_px_ = 0;
   bool shut_down_ = false;
 
   // What the last update showed, to tell whether anything changed since.
@@ -89,6 +110,10 @@ class TerminalHost final : public Host {
   SteadyClock::time_point next_check_{};
   std::string update_;  // the update being made, its storage kept from frame to frame
   bool holding_back_ = false;
+  // A changed picture that the terminal had no room for yet, and the frame it was.
+  bool picture_waiting_ = false;
+  std::vector<uint8_t> waiting_memory_;
+  uint32_t waiting_dac_writes_ = 0;
   std::vector<KeyInput> keys_;
   std::deque<KeyPress> typed_ahead_;
   Statistics statistics_;

@@ -176,6 +176,15 @@ void TerminalSession::Enter(const std::string& enter, const std::string& restore
   Reenter();
 }
 
+void TerminalSession::SetRestore(const std::string& restore) {
+  // Disarmed meanwhile, so that a signal never writes half of the old and half of the new.
+  const sig_atomic_t armed = g_restore.armed;
+  g_restore.armed = 0;
+  g_restore.length = std::min(restore.size(), kMaxRestoreBytes);
+  std::memcpy(g_restore.bytes.data(), restore.data(), g_restore.length);
+  g_restore.armed = armed;
+}
+
 void TerminalSession::Reenter() {
   tcsetattr(fd_, TCSANOW, &raw_);
   WriteAll(restore_fd_, enter_.data(), enter_.size());

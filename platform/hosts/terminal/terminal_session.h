@@ -36,6 +36,8 @@ class TerminalSession {
   // Raw mode, then `enter` (alternate screen, ...); `restore` is what every way out writes before
   // the saved modes are put back.
   void Enter(const std::string& enter, const std::string& restore);
+  // Another `restore` for every way out from now on.
+  void SetRestore(const std::string& restore);
   // Gives the terminal back as it was found. Does nothing the second time.
   void Restore();
 

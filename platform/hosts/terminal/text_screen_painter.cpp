@@ -81,19 +81,19 @@ void AppendTextStyle(std::string& out, const TextStyle* from, const TextStyle& t
 }
 
 bool TextScreenPainter::Paint(std::span<const uint8_t> cells, bool monochrome, TerminalSize size,
-                              std::string& out) {
+                              std::string& out, int left, int top) {
   const size_t start = out.size();
   sequences::CursorTrack cursor;
   std::optional<TextStyle> current;
-  const int rows = std::min(size.rows, kTextRows);
-  const int columns = std::min(size.columns, kTextColumns);
+  const int rows = std::min(size.rows - top, kTextRows);
+  const int columns = std::min(size.columns - left, kTextColumns);
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
       const size_t index = static_cast<size_t>(row * kTextColumns + column);
       const auto cell = static_cast<uint16_t>(cells[index * 2] | (cells[index * 2 + 1] << 8));
       if (known_ && shown_[index] == cell) continue;
       shown_[index] = cell;
-      cursor.MoveTo(out, row, column);
+      cursor.MoveTo(out, top + row, left + column);
       const TextStyle style = StyleOfAttribute(static_cast<uint8_t>(cell >> 8), monochrome);
       AppendTextStyle(out, current ? &*current : nullptr, style, bright_colours_);
       current = style;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/hosts/terminal/picture_painter.h"
+#include "platform/hosts/terminal/half_block_painter.h"
 #include "platform/hosts/terminal/text_screen_painter.h"
 #include "terminal_screen_model.h"
 
@@ -198,7 +198,7 @@ constexpr PictureGeometry kOneToOne{0, 0, 320, 100};
 
 TEST(PicturePainter, HalfBlocksShowEveryPixelAndOnlyChangesAreWritten) {
   Picture picture = Noise();
-  PicturePainter painter(ColourDepth::Direct);
+  HalfBlockPainter painter(ColourDepth::Direct);
   TerminalScreenModel screen(320, 100);
   std::string out;
   ASSERT_TRUE(painter.Paint(picture.pixels.data(), picture.dac, kOneToOne, out));
@@ -229,7 +229,7 @@ TEST(PicturePainter, PaletteChangeRewritesTheCellsThatUseIt) {
   }
   picture.dac[1] = {10, 20, 30};
   picture.dac[7] = {63, 0, 0};
-  PicturePainter painter(ColourDepth::Direct);
+  HalfBlockPainter painter(ColourDepth::Direct);
   TerminalScreenModel screen(320, 100);
   std::string out;
   painter.Paint(picture.pixels.data(), picture.dac, kOneToOne, out);
@@ -249,7 +249,7 @@ TEST(PicturePainter, PaletteChangeRewritesTheCellsThatUseIt) {
 TEST(PicturePainter, TwoHundredFiftySixColoursWhereThereIsNoDirectColour) {
   Picture picture;
   picture.dac[0] = {63, 0, 0};
-  PicturePainter painter(ColourDepth::Indexed256);
+  HalfBlockPainter painter(ColourDepth::Indexed256);
   TerminalScreenModel screen(320, 100);
   std::string out;
   painter.Paint(picture.pixels.data(), picture.dac, kOneToOne, out);
@@ -296,7 +296,7 @@ TEST(PicturePainter, ScaledPictureSamplesEveryRegion) {
   }
   for (int i = 0; i < 4; ++i) picture.dac[i] = {static_cast<uint8_t>(i * 20), 0, 0};
   const PictureGeometry geometry = FitPicture({100, 40});
-  PicturePainter painter(ColourDepth::Direct);
+  HalfBlockPainter painter(ColourDepth::Direct);
   TerminalScreenModel screen(100, 40);
   std::string out;
   painter.Paint(picture.pixels.data(), picture.dac, geometry, out);

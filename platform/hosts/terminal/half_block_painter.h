@@ -1,0 +1,69 @@
+// Draws the 320 x 200 picture of mode 13h in a terminal as half blocks: each cell shows two pixels
+// one above the other (the upper one as the glyph's colour, the lower one as its background),
+// in 24-bit colour or, where the terminal has no direct colour, the nearest of xterm's 256 (or of
+// the 16 colours, where that is all it has), nearest as the eye judges it.
+// The picture is scaled to fit the terminal at the 4:3 of the monitor it was made for. Only cells
+// whose colours differ from what the terminal shows are written, so a palette change rewrites
+// exactly the cells that use the changed entries.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/hosts/terminal/picture_painter.h"
+
+namespace platform {
+
+enum class ColourDepth { Direct, Indexed256, Indexed16, Indexed8 };
+
+// Where the picture sits, in cells.
+struct PictureGeometry {
+  int left = 0;
+  int top = 0;
+  int columns = 0;
+  int rows = 0;
+  bool operator==(const PictureGeometry&) const = default;
+};
+
+// The largest 4:3 picture that fits, centred. A cell is taken to be twice as tall as wide unless
+// the terminal tells its cell size in pixels (both 0 when it does not).
+PictureGeometry FitPicture(TerminalSize size, int cell_width_px = 0, int cell_height_px = 0);
+
+// The xterm 256-colour index nearest to a colour (the 6 x 6 x 6 cube or the grey ramp), in CIELAB.
+uint8_t NearestXtermColour(uint8_t red, uint8_t green, uint8_t blue);
+// The nearest of the 16 ANSI colours (0-15, as xterm shows them), in CIELAB.
+uint8_t NearestAnsiColour(uint8_t red, uint8_t green, uint8_t blue);
+
+class HalfBlockPainter final : public PicturePainter {
+ public:
+  explicit HalfBlockPainter(ColourDepth depth) : depth_(depth) {}
+
+  void Forget() override { shown_.clear(); }
+  bool Paint(const uint8_t* frame_buffer, const DacPalette& dac, const PictureSurface& surface,
+             std::string& out) override {
+    return Paint(frame_buffer, dac,
+                 FitPicture(surface.cells, surface.cell_width_px, surface.cell_height_px), out);
+  }
+  // The same at a given place.
+  bool Paint(const uint8_t* frame_buffer, const DacPalette& dac, PictureGeometry geometry,
+             std::string& out);
+
+ private:
+  ColourDepth depth_;
+  PictureGeometry geometry_;
+  std::vector<uint64_t> shown_;  // per cell: upper colour << 32 | lower colour; empty: unknown
+  std::vector<int> source_columns_;
+  std::vector<int> source_rows_;  // two per cell row
+  // SGR parameters of each palette entry's colour, kept while the colour stays.
+  std::array<uint32_t, 256> parameter_colours_{};
+  std::array<std::string, 256> foreground_parameters_;
+  std::array<std::string, 256> background_parameters_;
+  // The nearest terminal colour of each palette entry's colour, kept while the colour stays.
+  std::array<uint32_t, 256> nearest_rgb_{};
+  std::array<bool, 256> nearest_known_{};
+  std::array<uint8_t, 256> nearest_{};
+};
+
+}  // namespace platform

@@ -1,0 +1,147 @@
+#include "platform/hosts/terminal/sixel_painter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#include "platform/hosts/terminal/terminal_sequences.h"
+
+namespace platform {
+
+namespace {
+
+int SquaredDistance(uint32_t p, uint32_t q) {
+  const int r = static_cast<int>(p >> 16) - static_cast<int>(q >> 16);
+  const int g = static_cast<int>((p >> 8) & 0xFF) - static_cast<int>((q >> 8) & 0xFF);
+  const int b = static_cast<int>(p & 0xFF) - static_cast<int>(q & 0xFF);
+  return 2 * r * r + 4 * g * g + 3 * b * b;
+}
+
+}  // namespace
+
+SixelPainter::SixelPainter(int colour_registers)
+    : register_count_(std::clamp(colour_registers, 2, 256)) {
+  std::iota(register_of_.begin(), register_of_.end(), 0);
+}
+
+void SixelPainter::AssignRegisters(const uint8_t* frame_buffer,
+                                   const std::array<uint32_t, 256>& colours) {
+  if (register_count_ >= 256) {
+    register_colours_ = colours;  // the index is the register
+    return;
+  }
+  std::array<int, 256> uses{};
+  for (size_t i = 0; i < kFrameBufferBytes; ++i) ++uses[frame_buffer[i]];
+  std::array<uint8_t, 256> order{};
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&uses](uint8_t a, uint8_t b) { return uses[a] > uses[b]; });
+  const int kept = register_count_;
+  for (int r = 0; r < kept; ++r) {
+    register_of_[order[r]] = static_cast<uint8_t>(r);
+    register_colours_[r] = colours[order[r]];
+  }
+  for (int i = kept; i < 256; ++i) {
+    const uint8_t index = order[i];
+    int best = 0;
+    for (int r = 1; r < kept; ++r) {
+      if (SquaredDistance(colours[index], register_colours_[r]) <
+          SquaredDistance(colours[index], register_colours_[best])) {
+        best = r;
+      }
+    }
+    register_of_[index] = static_cast<uint8_t>(best);
+  }
+}
+
+bool SixelPainter::Paint(const uint8_t* frame_buffer, const DacPalette& dac,
+                         const PictureSurface& surface, std::string& out) {
+  const PixelPlacement placement = Place(surface);
+  std::array<uint32_t, 256> colours{};
+  for (size_t i = 0; i < colours.size(); ++i) {
+    colours[i] = uint32_t{VgaLevel(dac[i][0])} << 16 | uint32_t{VgaLevel(dac[i][1])} << 8 |
+                 VgaLevel(dac[i][2]);
+  }
+  AssignRegisters(frame_buffer, colours);
+  const int width = placement.width_px;
+  const int height = placement.height_px;
+  const bool whole = !known_ || placement != placement_ || register_of_ != shown_register_of_ ||
+                     surface.cell_height_px != cell_height_px_;
+  if (placement != placement_ || source_columns_.size() != static_cast<size_t>(width)) {
+    source_columns_.resize(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x) source_columns_[x] = x * kPictureWidth / width;
+  }
+
+  // Which source rows show something else than before: a pixel of another index, or of an entry
+  // whose colour changed.
+  std::array<bool, kPictureHeight> changed_rows{};
+  bool any_change = whole;
+  if (!whole) {
+    std::array<bool, 256> recoloured{};
+    bool any_recoloured = false;
+    for (size_t i = 0; i < colours.size(); ++i) {
+      recoloured[i] = colours[i] != shown_colours_[i];
+      any_recoloured |= recoloured[i];
+    }
+    for (int y = 0; y < kPictureHeight; ++y) {
+      const uint8_t* line = frame_buffer + y * kPictureWidth;
+      const uint8_t* shown = shown_frame_.data() + y * kPictureWidth;
+      bool changed = std::memcmp(line, shown, kPictureWidth) != 0;
+      for (int x = 0; !changed && any_recoloured && x < kPictureWidth; ++x) {
+        changed = recoloured[line[x]];
+      }
+      changed_rows[y] = changed;
+      any_change |= changed;
+    }
+  }
+  known_ = true;
+  placement_ = placement;
+  cell_height_px_ = surface.cell_height_px;
+  shown_colours_ = colours;
+  shown_register_of_ = register_of_;
+  shown_frame_.assign(frame_buffer, frame_buffer + kFrameBufferBytes);
+  if (!any_change) return false;
+
+  // The picture's rows of cells that changed, in runs; each run is one image at its first cell.
+  const int cell_height = std::max(surface.cell_height_px, 1);
+  const int cell_rows = (height + cell_height - 1) / cell_height;
+  const auto row_changed = [&](int cell_row) {
+    if (whole) return true;
+    const int first = cell_row * cell_height;
+    const int end = std::min(first + cell_height, height);
+    for (int y = first; y < end; ++y) {
+      if (changed_rows[y * kPictureHeight / height]) return true;
+    }
+    return false;
+  };
+  const size_t start = out.size();
+  for (int cell_row = 0; cell_row < cell_rows;) {
+    if (!row_changed(cell_row)) {
+      ++cell_row;
+      continue;
+    }
+    int end_row = cell_row + 1;
+    while (end_row < cell_rows && row_changed(end_row)) ++end_row;
+    const int first_y = cell_row * cell_height;
+    const int rows = std::min(end_row * cell_height, height) - first_y;
+    scaled_.resize(static_cast<size_t>(width) * rows);
+    int previous_source_row = -1;
+    for (int y = 0; y < rows; ++y) {
+      uint8_t* row = scaled_.data() + static_cast<size_t>(width) * y;
+      const int source_row = (first_y + y) * kPictureHeight / height;
+      if (source_row == previous_source_row) {
+        std::memcpy(row, row - width, static_cast<size_t>(width));
+        continue;
+      }
+      previous_source_row = source_row;
+      const uint8_t* line = frame_buffer + source_row * kPictureWidth;
+      for (int x = 0; x < width; ++x) row[x] = register_of_[line[source_columns_[x]]];
+    }
+    sequences::AppendCursorTo(out, placement.top_cell + cell_row, placement.left_cell);
+    encoder_.Encode(scaled_.data(), width, rows, width, register_colours_, out);
+    cell_row = end_row;
+  }
+  return out.size() != start;
+}
+
+}  // namespace platform
