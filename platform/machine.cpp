@@ -13,8 +13,8 @@ Machine* g_machine = nullptr;
 
 // Below this gap between two tick reads the system is polling in a busy wait.
 constexpr uint64_t kPollingGapClocks = ClocksFromMs(1);
-// Less than one timer unit (256 input clocks, about 214.6 us).
-constexpr std::chrono::microseconds kIdleBetweenPolls{100};
+// A timer unit: what the system reads of the count is its high byte.
+constexpr uint64_t kClocksPerTimerUnit = 256;
 }  // namespace
 
 Machine& Pc() { return *g_machine; }
@@ -119,6 +119,7 @@ uint64_t Machine::TicksSinceStart() const {
 // --- Memory ------------------------------------------------------------------------------------
 
 std::span<uint8_t> Machine::Segment(uint16_t segment) {
+  ++video_memory_writes_;
   switch (segment) {
     case kSegmentVga:
       return vga_;
@@ -140,6 +141,7 @@ uint16_t Machine::TextCell(bool colour, int index) const {
 void Machine::SetTextCell(bool colour, int index, uint16_t cell) {
   auto& mem = colour ? colour_text_ : mono_text_;
   const size_t at = static_cast<size_t>(index) * 2 % mem.size();
+  ++video_memory_writes_;
   mem[at] = static_cast<uint8_t>(cell & 0xFF);
   mem[at + 1] = static_cast<uint8_t>(cell >> 8);
 }
@@ -150,6 +152,7 @@ void Machine::SetVideoMode(uint8_t mode) {
   const uint8_t number = mode & 0x7F;  // bit 7 asks to keep memory
   const bool clear = (mode & 0x80) == 0;
   video_mode_ = number;
+  ++video_memory_writes_;
   if (number == kModeGraphics320x200) {
     if (clear) vga_.fill(0);
   } else if (number <= kModeText80x25 || number == kModeMono80x25) {
@@ -182,9 +185,26 @@ uint32_t Machine::ReadTickCount() {
   return static_cast<uint32_t>(((total % day) + day) % day);
 }
 
+// In a busy wait, every poll before the timer's reading next changes would read what the last
+// one read: the host may have the processor until then. So a wait wakes once a timer unit, and
+// each deadline is still seen at the first poll that can see it.
 void Machine::MaybeIdleBetweenPolls() {
   if (clock_->IsVirtual() || host_ == nullptr || interrupts_masked_) return;
-  if (clock_->Now() - last_tick_read_at_ < kPollingGapClocks) host_->Idle(kIdleBetweenPolls);
+  if (clock_->Now() - last_tick_read_at_ >= kPollingGapClocks) return;
+  const uint64_t clocks = ClocksUntilTimerReadingChanges();
+  host_->Idle(std::chrono::microseconds(clocks * 1'000'000 / kTimerInputHz));
+}
+
+// Until the tick count or the high byte of channel 0's count next changes (rounded down).
+uint64_t Machine::ClocksUntilTimerReadingChanges() const {
+  const uint64_t elapsed = clock_->Now() - pit_started_at_;
+  const uint64_t until_tick = pit_reload_ - elapsed % pit_reload_;
+  const uint32_t count = PitCountNow();
+  // The high byte drops when the count goes below the multiple of 256 it stands on or above;
+  // in square-wave mode the count falls by two a clock.
+  uint64_t until_high_byte = count % kClocksPerTimerUnit + 1;
+  if (pit_mode_ == 3) until_high_byte = (until_high_byte + 1) / 2;
+  return std::min(until_tick, until_high_byte);
 }
 
 void Machine::SetTickCount(uint32_t ticks) {

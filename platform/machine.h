@@ -86,10 +86,15 @@ class Machine {
 
   // --- Memory. A000h: the 64 KiB VGA window (the frame buffer is its first 64,000 bytes);
   // B800h and B000h: 32 KiB of text memory each, cells of (character, attribute) bytes.
+  // Handing out memory to write counts as a change of video memory (see video_memory_writes());
+  // hosts read through the const forms, which do not.
   std::span<uint8_t> Segment(uint16_t segment);  // one of the three segments above
-  uint8_t* FrameBuffer() { return vga_.data(); }
-  uint8_t* ColourText() { return colour_text_.data(); }
-  uint8_t* MonoText() { return mono_text_.data(); }
+  uint8_t* FrameBuffer() { return ++video_memory_writes_, vga_.data(); }
+  uint8_t* ColourText() { return ++video_memory_writes_, colour_text_.data(); }
+  uint8_t* MonoText() { return ++video_memory_writes_, mono_text_.data(); }
+  const uint8_t* FrameBuffer() const { return vga_.data(); }
+  const uint8_t* ColourText() const { return colour_text_.data(); }
+  const uint8_t* MonoText() const { return mono_text_.data(); }
   uint16_t TextCell(bool colour, int index) const;
   void SetTextCell(bool colour, int index, uint16_t cell);
 
@@ -143,7 +148,13 @@ class Machine {
 
   // --- State that hosts and tests read.
   const DacPalette& Dac() const { return dac_; }
+  // Change counters, so that a host tells whether the screen changed without comparing memory:
+  // each grows whenever what it counts may have changed (a host compares them for equality only).
   uint32_t dac_writes() const { return dac_writes_; }  // grows with every component written
+  // Grows with every text cell set, every mode set, and every time memory is handed out to write
+  // (FrameBuffer(), ColourText(), MonoText(), Segment()): the system writes through those at
+  // once, and the frame decoder with interrupts masked, so no host turn sees a write half done.
+  uint32_t video_memory_writes() const { return video_memory_writes_; }
   Clock& clock() { return *clock_; }
   Host* host() const { return host_; }
   void set_host(Host* host) { host_ = host; }
@@ -163,6 +174,7 @@ class Machine {
   uint32_t PitCountNow() const;  // the counter value now, 1..reload (reload 65536 reads as 0)
   uint64_t TicksSinceStart() const;
   void MaybeIdleBetweenPolls();
+  uint64_t ClocksUntilTimerReadingChanges() const;
 
   std::unique_ptr<Clock> clock_;
   Host* host_ = nullptr;
@@ -171,6 +183,7 @@ class Machine {
   std::array<uint8_t, kTextMemoryBytes> colour_text_{};
   std::array<uint8_t, kTextMemoryBytes> mono_text_{};
   uint8_t video_mode_ = kModeText80x25;
+  uint32_t video_memory_writes_ = 0;
   std::optional<uint8_t> display_code_ = kDisplayVgaColour;
   int display_code_reads_ = 0;
 

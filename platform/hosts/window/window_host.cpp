@@ -19,10 +19,8 @@ namespace {
 // Presents come at most this often: a little above the VGA's 70 Hz, so that an animation at one
 // jiffy a frame (65 timer units, about 71.7 frames a second) loses none of its frames.
 constexpr auto kMinPresentInterval = std::chrono::microseconds(12'000);
-// How often the screen is compared with what the window shows; well within a frame time.
-constexpr auto kLookInterval = std::chrono::microseconds(1'000);
-// How often a busy wait's turns take the window's events.
-constexpr auto kPumpInterval = std::chrono::microseconds(1'000);
+// How often a busy wait's turns take the window's events: far below what a person notices.
+constexpr auto kPumpInterval = std::chrono::microseconds(4'000);
 // The longest a key wait sleeps before it looks for events and at the screen again.
 constexpr auto kKeyWaitSlice = std::chrono::milliseconds(5);
 
@@ -174,8 +172,8 @@ void WindowHost::Shutdown(Machine&) { Close(); }
 void WindowHost::Service(Machine& machine, TurnReason reason) {
   if (window_ == nullptr) return;
   const bool key_wait = reason == TurnReason::KeyWait;
-  // A busy wait gives a turn every few microseconds; asking the X server for events each time
-  // would cost more than the picture. A millisecond is far below what a person notices. While
+  // A busy wait gives a turn every timer unit; asking the X server for events each time would
+  // cost more than the picture. While
   // the presenter draws, the events wait for a later turn rather than the program for it.
   const SteadyTime now = std::chrono::steady_clock::now();
   if (now >= next_pump_ || key_wait) {
@@ -204,17 +202,30 @@ void WindowHost::Service(Machine& machine, TurnReason reason) {
 
 void WindowHost::PresentIfDue(Machine& machine) {
   const SteadyTime now = std::chrono::steady_clock::now();
-  if (now < next_look_ && !window_dirty_) return;
-  next_look_ = now + kLookInterval;
   if (now - last_present_ < kMinPresentInterval) return;
-  ReadScreen(machine, now);
+  const ScreenSource source{
+      .mode = machine.VideoMode(),
+      .mono = machine.console.monochrome,
+      .video_memory_writes = machine.video_memory_writes(),
+      .dac_writes = machine.dac_writes(),
+      .cursor_column = machine.cursor_column,
+      .cursor_row = machine.cursor_row,
+      .cursor_visible = machine.cursor_visible,
+  };
+  if (source != read_from_) {
+    ReadScreen(machine, source);
+  } else if (!window_dirty_ && (!IsTextMode(source.mode) ||
+                                (!any_blinking_ && wanted_.cursor_column < 0))) {
+    return;  // nothing changed, and nothing blinks
+  }
+  SetBlinkPhases(now);
   const bool same = wanted_.mode == shown_.mode && wanted_.memory == shown_.memory &&
                     wanted_.dac == shown_.dac && wanted_.cursor_column == shown_.cursor_column &&
                     wanted_.cursor_row == shown_.cursor_row &&
                     wanted_.cursor_shown == shown_.cursor_shown &&
                     wanted_.blink_on == shown_.blink_on;
   if (same && !window_dirty_) return;
-  std::swap(shown_, wanted_);
+  shown_ = wanted_;
   {
     const std::lock_guard lock(handover_mutex_);
     handover_ = shown_;
@@ -310,35 +321,40 @@ void WindowHost::ToggleFullScreen() {
   window_dirty_ = true;
 }
 
-void WindowHost::ReadScreen(Machine& machine, SteadyTime now) {
-  wanted_.mode = machine.VideoMode();
+void WindowHost::ReadScreen(const Machine& machine, const ScreenSource& source) {
+  read_from_ = source;
+  wanted_.mode = source.mode;
   if (!IsTextMode(wanted_.mode)) {
     wanted_.memory.assign(machine.FrameBuffer(), machine.FrameBuffer() + kFrameBufferBytes);
     wanted_.dac = machine.Dac();
     wanted_.cursor_column = wanted_.cursor_row = -1;
     wanted_.cursor_shown = false;
     wanted_.blink_on = true;
+    any_blinking_ = false;
     return;
   }
-  const bool mono = wanted_.mode == kModeMono80x25 || machine.console.monochrome;
+  const bool mono = wanted_.mode == kModeMono80x25 || source.mono;
   const uint8_t* text = mono ? machine.MonoText() : machine.ColourText();
   constexpr size_t kVisibleBytes = static_cast<size_t>(kTextColumns) * kTextRows * 2;
   wanted_.memory.assign(text, text + kVisibleBytes);
   wanted_.dac = {};
+  // A phase that nothing on the screen shows is left out, so it causes no present.
+  any_blinking_ = false;
+  for (size_t i = 1; i < kVisibleBytes && !any_blinking_; i += 2) any_blinking_ = (text[i] & 0x80) != 0;
+  const bool cursor_on_screen = source.cursor_visible && source.cursor_column >= 0 &&
+                                source.cursor_column < kTextColumns && source.cursor_row >= 0 &&
+                                source.cursor_row < kTextRows;
+  wanted_.cursor_column = cursor_on_screen ? source.cursor_column : -1;
+  wanted_.cursor_row = cursor_on_screen ? source.cursor_row : -1;
+}
 
+void WindowHost::SetBlinkPhases(SteadyTime now) {
+  if (!IsTextMode(wanted_.mode)) return;
   const auto elapsed_ms = static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(now - opened_at_).count());
   const BlinkPhases phases = BlinkPhasesAt(elapsed_ms);
-  // A phase that nothing on the screen shows is left out, so it causes no present.
-  bool any_blinking = false;
-  for (size_t i = 1; i < kVisibleBytes && !any_blinking; i += 2) any_blinking = (text[i] & 0x80) != 0;
-  wanted_.blink_on = any_blinking ? phases.characters_on : true;
-  const bool cursor_on_screen = machine.cursor_visible && machine.cursor_column >= 0 &&
-                                machine.cursor_column < kTextColumns && machine.cursor_row >= 0 &&
-                                machine.cursor_row < kTextRows;
-  wanted_.cursor_column = cursor_on_screen ? machine.cursor_column : -1;
-  wanted_.cursor_row = cursor_on_screen ? machine.cursor_row : -1;
-  wanted_.cursor_shown = cursor_on_screen && phases.cursor_on;
+  wanted_.blink_on = any_blinking_ ? phases.characters_on : true;
+  wanted_.cursor_shown = wanted_.cursor_column >= 0 && phases.cursor_on;
 }
 
 void WindowHost::Draw(const Shown& screen, bool whole_window) {

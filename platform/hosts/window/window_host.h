@@ -46,6 +46,19 @@ class WindowHost final : public Host {
  private:
   using SteadyTime = std::chrono::steady_clock::time_point;
 
+  // What the screen is made of, by the machine's change counters: while these stay the same, so
+  // does the screen, and it is not read again.
+  struct ScreenSource {
+    uint8_t mode = 0xFF;
+    bool mono = false;
+    uint32_t video_memory_writes = 0;
+    uint32_t dac_writes = 0;
+    int cursor_column = -1;
+    int cursor_row = -1;
+    bool cursor_visible = false;
+    bool operator==(const ScreenSource&) const = default;
+  };
+
   // What was last put on the window; a present is due only when this would change.
   struct Shown {
     uint8_t mode = 0xFF;
@@ -63,8 +76,9 @@ class WindowHost final : public Host {
   void TakeKeyDown(Machine& machine, const SDL_KeyboardEvent& event);
   void ToggleFullScreen();
   void PresentIfDue(Machine& machine);
-  // The screen as the machine shows it now, in `wanted_`.
-  void ReadScreen(Machine& machine, SteadyTime now);
+  // The screen as the machine shows it now, in `wanted_`; then its blink phases at `now`.
+  void ReadScreen(const Machine& machine, const ScreenSource& source);
+  void SetBlinkPhases(SteadyTime now);
   void PresenterLoop();
   void Draw(const Shown& screen, bool whole_window);  // on the presenter thread
   void Close();
@@ -76,7 +90,8 @@ class WindowHost final : public Host {
 
   SteadyTime opened_at_;
   SteadyTime last_present_{};
-  SteadyTime next_look_{};
+  ScreenSource read_from_{};  // what `wanted_` was last read from
+  bool any_blinking_ = false;  // some visible cell of `wanted_` blinks
   SteadyTime next_pump_{};
 
   Shown shown_;   // last handed to the presenter
