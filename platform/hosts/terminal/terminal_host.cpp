@@ -26,9 +26,6 @@ using namespace std::chrono_literals;
 constexpr auto kUpdateInterval = 13500us;
 // How often keys are looked for when no Idle has seen them arrive.
 constexpr auto kKeyReadInterval = 1ms;
-// Between two updates, how often the screen is compared with what was shown (and more of an
-// update the terminal is still taking is written, besides when Idle finds it has room).
-constexpr auto kChangeCheckInterval = 1ms;
 // A key wait blocks on the terminal for at most this long at a time.
 constexpr auto kKeyWaitBlock = 10ms;
 
@@ -190,14 +187,11 @@ void TerminalHost::WaitForKey(SteadyClock::time_point now) {
 }
 
 void TerminalHost::WaitOnTerminal(std::chrono::nanoseconds at_most) {
-  const bool writing = output_.HasPending();
-  pollfd terminal{session_->fd(), static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0};
+  pollfd terminal{session_->fd(), POLLIN, 0};
   const timespec timeout = ToTimespec(at_most);
   if (ppoll(&terminal, 1, &timeout, nullptr) <= 0) return;
   if ((terminal.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) TerminalGone();
   if ((terminal.revents & POLLIN) != 0) keys_ready_ = true;
-  // The terminal has room: more of the update goes out now (else the poll would not block).
-  if ((terminal.revents & POLLOUT) != 0) output_.Busy();
 }
 
 void TerminalHost::TerminalGone() {
@@ -235,24 +229,20 @@ void TerminalHost::ReadKeys(Machine& machine, SteadyClock::time_point now) {
 }
 
 void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
-  if (now < next_update_ || now < next_check_) return;
-  next_check_ = now + kChangeCheckInterval;
-  if (output_.HasPending() && output_.Busy()) {
-    HoldBack();
-    return;
-  }
+  if (now < next_update_) return;
   const bool picture = machine.VideoMode() == kModeGraphics320x200;
   const bool mono = machine.console.monochrome || machine.VideoMode() == kModeMono80x25;
   const View view = picture ? View::Picture : (mono ? View::MonoText : View::ColourText);
+  const Machine& screen = machine;
   const uint8_t* memory =
-      picture ? machine.FrameBuffer() : (mono ? machine.MonoText() : machine.ColourText());
-  const size_t memory_bytes = picture ? kFrameBufferBytes : kTextBytes;
+      picture ? screen.FrameBuffer() : (mono ? screen.MonoText() : screen.ColourText());
   const bool redraw = view != view_;
   const bool cursor_moved = !picture && (machine.cursor_column != shown_cursor_column_ ||
                                          machine.cursor_row != shown_cursor_row_ ||
                                          (machine.cursor_visible ? 1 : 0) != cursor_visible_);
+  // The machine's change counters say whether anything was written since the last update.
   if (!redraw && !cursor_moved && (!picture || machine.dac_writes() == shown_dac_writes_) &&
-      std::memcmp(memory, shown_memory_.data(), memory_bytes) == 0) {
+      machine.video_memory_writes() == shown_memory_writes_) {
     return;
   }
 
@@ -304,7 +294,7 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
     shown_cursor_row_ = machine.cursor_row;
   }
   view_ = view;
-  shown_memory_.assign(memory, memory + memory_bytes);
+  shown_memory_writes_ = machine.video_memory_writes();
   shown_dac_writes_ = machine.dac_writes();
   if (!changed || update.size() == before_cells) return;
   update += sequences::kEndSynchronized;

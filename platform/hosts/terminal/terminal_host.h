@@ -98,7 +98,7 @@ class TerminalHost final : public Host {
 
   // What the last update showed, to tell whether anything changed since.
   View view_ = View::None;
-  std::vector<uint8_t> shown_memory_;
+  uint32_t shown_memory_writes_ = 0;
   uint32_t shown_dac_writes_ = 0;
   int shown_cursor_column_ = -1;
   int shown_cursor_row_ = -1;
@@ -107,7 +107,6 @@ class TerminalHost final : public Host {
   SteadyClock::time_point next_update_{};
   SteadyClock::time_point next_key_read_{};
   bool keys_ready_ = false;  // Idle saw input waiting
-  SteadyClock::time_point next_check_{};
   std::string update_;  // the update being made, its storage kept from frame to frame
   bool holding_back_ = false;
   // A changed picture that the terminal had no room for yet, and the frame it was.

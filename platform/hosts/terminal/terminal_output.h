@@ -1,37 +1,51 @@
-// Screen output that never makes the program wait for the terminal: one update at a time is
-// written through a non-blocking descriptor, and while it is still going out no newer one is
-// made. An update in between is skipped then (the next one shows the newest screen), never queued
-// and never delayed.
+// Screen output that never makes the program wait for the terminal: each update is handed to a
+// writer thread of its own, which writes it whole, waiting in poll() while the terminal has no
+// room (a slow link, a busy terminal) rather than trying again and again. While one update is
+// still going out no newer one is made: the program skips it and a later update shows the newest
+// screen, so a slow terminal drops frames and the playback keeps its time.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace platform {
 
 class TerminalOutput {
  public:
-  explicit TerminalOutput(int fd) : fd_(fd) {}
+  explicit TerminalOutput(int fd);
+  ~TerminalOutput();
+  TerminalOutput(const TerminalOutput&) = delete;
+  TerminalOutput& operator=(const TerminalOutput&) = delete;
 
-  // Writes what the terminal takes of the current update; true while some of it is still left.
+  // True while an update is still going out, or the terminal has not yet read all of it.
   bool Busy();
-  bool HasPending() const { return sent_ < pending_.size(); }
   // Starts an update (the caller checked !Busy()). `update` is left empty, with the storage of
   // the update before, so that a frame's bytes are not allocated anew each time.
   void Send(std::string& update);
-  // Drops what is left of the current update (the program is ending).
-  void Discard() {
-    pending_.clear();
-    sent_ = 0;
-  }
+  // Drops what is left of the current update and stops the writer (the program is ending).
+  void Discard();
 
-  uint64_t bytes_written() const { return bytes_written_; }
+  uint64_t bytes_written();
 
  private:
+  void WriterLoop();
+  // Writes `pending_` whole unless told to stop; false when the terminal is gone or stopping.
+  bool WriteAll(const std::string& bytes);
+
   int fd_;
-  std::string pending_;
-  size_t sent_ = 0;
+  int wake_pipe_[2] = {-1, -1};  // a byte here ends the writer's wait in poll()
+
+  std::mutex mutex_;
+  std::condition_variable update_ready_;
+  std::string pending_;  // the update the writer has, while `writing_`
+  std::string spare_;    // the storage of the update before
+  bool writing_ = false;
+  bool stopping_ = false;
   uint64_t bytes_written_ = 0;
+  std::thread writer_;
 };
 
 }  // namespace platform
