@@ -250,7 +250,7 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
   // newest screen.
   if (output_.Busy()) {
     HoldBack();
-    if (picture) CountDroppedPicture(memory, machine.dac_writes());
+    if (picture) CountDroppedPicture(machine.video_memory_writes(), machine.dac_writes());
     return;
   }
   holding_back_ = false;
@@ -313,15 +313,15 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
   next_update_ = now + kUpdateInterval;
 }
 
-void TerminalHost::CountDroppedPicture(const uint8_t* memory, uint32_t dac_writes) {
+void TerminalHost::CountDroppedPicture(uint32_t memory_writes, uint32_t dac_writes) {
   // A picture that changed again while the one before it still waited: that one is never shown.
   if (picture_waiting_ && dac_writes == waiting_dac_writes_ &&
-      std::memcmp(memory, waiting_memory_.data(), kFrameBufferBytes) == 0) {
+      memory_writes == waiting_memory_writes_) {
     return;
   }
   if (picture_waiting_) ++statistics_.pictures_dropped;
   picture_waiting_ = true;
-  waiting_memory_.assign(memory, memory + kFrameBufferBytes);
+  waiting_memory_writes_ = memory_writes;
   waiting_dac_writes_ = dac_writes;
 }
 

@@ -74,7 +74,7 @@ class TerminalHost final : public Host {
   void WaitOnTerminal(std::chrono::nanoseconds at_most);
   [[noreturn]] void TerminalGone();
   void HoldBack();
-  void CountDroppedPicture(const uint8_t* memory, uint32_t dac_writes);
+  void CountDroppedPicture(uint32_t memory_writes, uint32_t dac_writes);
   // What every way out writes before the terminal's modes are put back.
   std::string RestoreSequence(const std::string& removal) const;
   // The next update clears the screen and writes everything, the cursor's state included.
@@ -111,7 +111,7 @@ class TerminalHost final : public Host {
   bool holding_back_ = false;
   // A changed picture that the terminal had no room for yet, and the frame it was.
   bool picture_waiting_ = false;
-  std::vector<uint8_t> waiting_memory_;
+  uint32_t waiting_memory_writes_ = 0;
   uint32_t waiting_dac_writes_ = 0;
   std::vector<KeyInput> keys_;
   std::deque<KeyPress> typed_ahead_;
