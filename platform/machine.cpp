@@ -153,6 +153,9 @@ void Machine::SetVideoMode(uint8_t mode) {
   const bool clear = (mode & 0x80) == 0;
   video_mode_ = number;
   ++video_memory_writes_;
+  dac_width_ = 6;
+  linear_ = {};
+  linear_width_ = linear_height_ = 0;
   if (number == kModeGraphics320x200) {
     if (clear) vga_.fill(0);
   } else if (number <= kModeText80x25 || number == kModeMono80x25) {
@@ -166,6 +169,42 @@ void Machine::SetVideoMode(uint8_t mode) {
     cursor_column = 0;
     cursor_row = 0;
   }
+}
+
+bool Machine::SetLinearMode(int width, int height) {
+  if (width < 1 || height < 1 || width > kLinearModeMaxSide || height > kLinearModeMaxSide) {
+    return false;
+  }
+  video_mode_ = kModeLinearGraphics;
+  ++video_memory_writes_;
+  dac_width_ = 6;
+  linear_width_ = width;
+  linear_height_ = height;
+  linear_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  return true;
+}
+
+bool Machine::SetDacWidth(int bits) {
+  if (bits != 6 && bits != 8) return false;
+  dac_width_ = bits;
+  ++dac_writes_;  // the colours shown change as a write to the DAC changes them
+  return true;
+}
+
+std::optional<PictureView> Machine::Picture() const {
+  if (video_mode_ == kModeGraphics320x200) return PictureView{vga_.data(), 320, 200};
+  if (video_mode_ == kModeLinearGraphics) {
+    return PictureView{linear_.data(), linear_width_, linear_height_};
+  }
+  return std::nullopt;
+}
+
+std::array<uint8_t, 3> Machine::ShownColour(uint8_t index) const {
+  std::array<uint8_t, 3> colour = dac_[index];
+  if (dac_width_ == 6) {
+    for (uint8_t& c : colour) c = static_cast<uint8_t>(((c & 63) * 255 + 31) / 63);
+  }
+  return colour;
 }
 
 uint8_t Machine::ReadDisplayCombination(uint8_t preset) {

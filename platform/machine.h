@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -51,6 +52,9 @@ inline constexpr int kTextRows = 25;
 inline constexpr uint8_t kModeText80x25 = 0x03;
 inline constexpr uint8_t kModeMono80x25 = 0x07;
 inline constexpr uint8_t kModeGraphics320x200 = 0x13;
+// What VideoMode() says while a VESA linear frame buffer mode is set.
+inline constexpr uint8_t kModeLinearGraphics = 0x7F;
+inline constexpr int kLinearModeMaxSide = 4096;
 
 inline constexpr uint8_t kDisplayVgaColour = 0x08;  // display combination code: VGA, analog colour
 
@@ -72,6 +76,13 @@ struct KeyPress {
 };
 
 using DacPalette = std::array<std::array<uint8_t, 3>, 256>;
+
+// The picture of a graphics mode: one palette index a pixel, row by row.
+struct PictureView {
+  const uint8_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+};
 
 class Machine {
  public:
@@ -105,6 +116,20 @@ class Machine {
   // function (as an older BIOS leaves the register untouched).
   uint8_t ReadDisplayCombination(uint8_t preset);
   int display_code_reads() const { return display_code_reads_; }
+  // VESA BIOS extension (int 10h function 4Fh), as far as FLC playback uses it. Function 02h: a
+  // linear frame buffer of 1 x 1 to 4096 x 4096 pixels of 256 colours, cleared (false, and
+  // nothing changed, for other sizes); function 08h: the DAC's width, 6 or 8 bits. A mode set
+  // through function 00h ends both.
+  bool SetLinearMode(int width, int height);
+  bool SetDacWidth(int bits);
+  int DacWidth() const { return dac_width_; }
+  uint8_t* LinearFrameBuffer() { return ++video_memory_writes_, linear_.data(); }
+  // The current graphics mode's picture (mode 13h: the first 64,000 bytes at A000h), or nullopt
+  // in a text mode.
+  std::optional<PictureView> Picture() const;
+  // The 8-bit colour the display shows for DAC entry `index`: a 6-bit DAC shows the low 6 bits
+  // of each component widened (((v AND 63) x 255 + 31) / 63), an 8-bit DAC the value itself.
+  std::array<uint8_t, 3> ShownColour(uint8_t index) const;
   // BIOS cursor (0-based); the console keeps it, hosts show it.
   int cursor_column = 0;
   int cursor_row = 0;
@@ -188,6 +213,10 @@ class Machine {
   int display_code_reads_ = 0;
 
   DacPalette dac_{};
+  int dac_width_ = 6;
+  std::vector<uint8_t> linear_;
+  int linear_width_ = 0;
+  int linear_height_ = 0;
   uint8_t dac_write_index_ = 0;
   uint8_t dac_component_ = 0;
   uint32_t dac_writes_ = 0;

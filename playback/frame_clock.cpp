@@ -17,6 +17,17 @@ int16_t JiffiesToUnits(uint16_t jiffies) {
   return static_cast<int16_t>(static_cast<uint16_t>(jiffies * kUnitsPerJiffy));
 }
 
+int32_t MillisecondFrameTimes::NextUnits() {
+  constexpr uint64_t kPerUnit = kClocksPerUnit * 1000;
+  const uint64_t total = carried_ + ms_ * kClocksPerSecond;
+  carried_ = total % kPerUnit;
+  const uint64_t units = total / kPerUnit;
+  // A frame time of more than a day (a speed of up to 49 days can be stated) waits one day: a
+  // deadline beyond that could not be told from one before midnight.
+  constexpr uint64_t kUnitsPerDay = uint64_t{platform::kTicksPerDay} * 256;
+  return static_cast<int32_t>(units < kUnitsPerDay ? units : kUnitsPerDay);
+}
+
 void ProgramTimer() {
   platform::Machine& pc = platform::Pc();
   pc.Out(platform::kPortPitCommand, kPitChannel0Mode2LowHigh);

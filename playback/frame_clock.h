@@ -13,6 +13,21 @@ inline constexpr int kUnitsPerJiffy = 65;
 // Frame time in timer units for `jiffies`: the product's low 16 bits, read as signed.
 int16_t JiffiesToUnits(uint16_t jiffies);
 
+// Frame times given in milliseconds (FLC) as whole timer units, frame after frame. One unit is
+// 256 / 1,193,182 s, about 0.2146 ms, so a frame time falls between units; the part of a unit
+// left over is carried to the next frame, and n frames together last n x ms to within one unit.
+class MillisecondFrameTimes {
+ public:
+  explicit MillisecondFrameTimes(uint32_t ms) : ms_(ms) {}
+  int32_t NextUnits();
+
+ private:
+  static constexpr uint64_t kClocksPerSecond = 1193182;
+  static constexpr uint64_t kClocksPerUnit = 256;
+  uint64_t ms_;
+  uint64_t carried_ = 0;  // in 1/1000 input clocks
+};
+
 // Channel 0 in mode 2 (rate generator), reload 65,536: the tick rate stays as it was, and the
 // count falls steadily through each tick period. Never undone.
 void ProgramTimer();

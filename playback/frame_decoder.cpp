@@ -1,240 +1,27 @@
 #include "playback/frame_decoder.h"
 
-#include <algorithm>
-#include <cstring>
-#include <optional>
-
 #include "platform/machine.h"
+#include "playback/chunk_decoders.h"
 #include "playback/fli_format.h"
 
 namespace playback {
 namespace {
 
-constexpr size_t kRowBytes = kFliWidth;
-
-// Each chunk decoder returns the bytes its payload took, or nullopt when the payload breaks a
-// limit; the frame is then dropped from that packet on.
-using PayloadBytes = std::optional<size_t>;
-
-bool FitsPicture(size_t position, size_t count) {
-  return count <= kFliPixels - std::min(position, kFliPixels);
-}
-
-// Packets fill or copy 0 to 128 bytes. For such short, varying lengths the compiler's inline
-// memset/memcpy is `rep stos`/`rep movs`, whose start-up costs more than the work; a few
-// overlapping word moves do it instead: words from the start, then one word ending exactly at
-// the end. Every move lies inside [to, to + count) and [from, from + count), so none touches a
-// byte that a byte-by-byte loop would not.
-template <size_t kBytes>
-struct Word {
-  uint8_t bytes[kBytes] = {};
-};
-
-template <size_t kBytes>
-Word<kBytes> Load(const uint8_t* from) {
-  Word<kBytes> word;
-  std::memcpy(word.bytes, from, kBytes);
-  return word;
-}
-
-template <size_t kBytes>
-void Store(uint8_t* to, const Word<kBytes>& word) {
-  std::memcpy(to, word.bytes, kBytes);
-}
-
-template <size_t kBytes>
-Word<kBytes> Repeated(uint8_t value) {
-  Word<kBytes> word;
-  std::memset(word.bytes, value, kBytes);
-  return word;
-}
-
-// Two words of kBytes, for kBytes <= count <= 2 * kBytes.
-template <size_t kBytes>
-void FillPair(uint8_t* to, uint8_t value, size_t count) {
-  const Word<kBytes> word = Repeated<kBytes>(value);
-  Store(to, word);
-  Store(to + count - kBytes, word);
-}
-
-template <size_t kBytes>
-void CopyPair(uint8_t* to, const uint8_t* from, size_t count) {
-  const Word<kBytes> head = Load<kBytes>(from);
-  const Word<kBytes> tail = Load<kBytes>(from + count - kBytes);
-  Store(to, head);
-  Store(to + count - kBytes, tail);
-}
-
-// Inlined into the packet loops: the cost of a call showed beside the work of a short packet.
-[[gnu::always_inline]] inline void FillShort(uint8_t* to, uint8_t value, size_t count) {
-  if (count > 16) {
-    const Word<16> word = Repeated<16>(value);
-    uint8_t* const last = to + count - 16;
-    for (; to < last; to += 16) Store(to, word);
-    Store(last, word);
-  } else if (count >= 8) {
-    FillPair<8>(to, value, count);
-  } else if (count >= 4) {
-    FillPair<4>(to, value, count);
-  } else if (count >= 2) {
-    FillPair<2>(to, value, count);
-  } else if (count == 1) {
-    *to = value;
-  }
-}
-
-[[gnu::always_inline]] inline void CopyShort(uint8_t* to, const uint8_t* from, size_t count) {
-  if (count > 16) {
-    const size_t last = count - 16;
-    for (size_t at = 0; at < last; at += 16) Store(to + at, Load<16>(from + at));
-    Store(to + last, Load<16>(from + last));
-  } else if (count >= 8) {
-    CopyPair<8>(to, from, count);
-  } else if (count >= 4) {
-    CopyPair<4>(to, from, count);
-  } else if (count >= 2) {
-    CopyPair<2>(to, from, count);
-  } else if (count == 1) {
-    *to = *from;
-  }
-}
-
-PayloadBytes ApplyPalette(std::span<const uint8_t> payload) {
-  const size_t size = payload.size();
-  if (size < 2) return std::nullopt;
-  const uint8_t* in = payload.data();
-  uint16_t packets = ReadU16(in);
-  size_t at = 2;
-  uint8_t index = 0;
-  platform::Machine& pc = platform::Pc();
-  while (packets != 0) {
-    --packets;
-    if (size - at < 2) return std::nullopt;
-    index = static_cast<uint8_t>(index + in[at]);
-    const uint8_t count = in[at + 1];
-    const size_t bytes = (count == 0 ? 256u : count) * 3u;
-    if (size - at - 2 < bytes) return std::nullopt;
-    pc.Out(platform::kPortDacWriteIndex, index);
-    index = static_cast<uint8_t>(index + count);
-    const uint8_t* colours = in + at + 2;
-    for (size_t i = 0; i < bytes; ++i) pc.Out(platform::kPortDacData, colours[i]);
-    at += 2 + bytes;
-  }
-  return at;
-}
-
-PayloadBytes ApplyLineDelta(std::span<const uint8_t> payload, uint8_t* pixels) {
-  const size_t size = payload.size();
-  if (size < 4) return std::nullopt;
-  const uint8_t* in = payload.data();
-  uint16_t lines = ReadU16(in + 2);
-  size_t line_start = ReadU16(in) * kRowBytes;
-  size_t at = 4;
-  while (lines != 0) {
-    --lines;
-    if (at == size) return std::nullopt;
-    uint8_t packets = in[at++];
-    size_t position = line_start;
-    while (packets != 0) {
-      --packets;
-      if (size - at < 2) return std::nullopt;
-      position += in[at];
-      const auto packet_size = static_cast<int8_t>(in[at + 1]);
-      if (packet_size >= 0) {
-        const auto count = static_cast<size_t>(packet_size);
-        if (size - at - 2 < count) return std::nullopt;
-        if (count != 0) {
-          if (!FitsPicture(position, count)) return std::nullopt;
-          CopyShort(pixels + position, in + at + 2, count);
-        }
-        at += 2 + count;
-        position += count;
-      } else {
-        const auto count = static_cast<size_t>(-packet_size);
-        if (size - at < 3) return std::nullopt;
-        if (!FitsPicture(position, count)) return std::nullopt;
-        FillShort(pixels + position, in[at + 2], count);
-        at += 3;
-        position += count;
-      }
-    }
-    line_start += kRowBytes;
-  }
-  return at;
-}
-
-PayloadBytes ApplyByteRun(std::span<const uint8_t> payload, uint8_t* pixels) {
-  const size_t size = payload.size();
-  const uint8_t* in = payload.data();
-  size_t at = 0;
-  for (size_t line_start = 0; line_start < kFliPixels; line_start += kRowBytes) {
-    if (at == size) return std::nullopt;
-    uint8_t packets = in[at++];
-    size_t position = line_start;
-    while (packets != 0) {
-      --packets;
-      if (at == size) return std::nullopt;
-      const auto packet_size = static_cast<int8_t>(in[at]);
-      if (packet_size >= 0) {
-        const auto count = static_cast<size_t>(packet_size);
-        if (size - at < 2) return std::nullopt;
-        if (count != 0) {
-          if (!FitsPicture(position, count)) return std::nullopt;
-          FillShort(pixels + position, in[at + 1], count);
-        }
-        at += 2;
-        position += count;
-      } else {
-        const auto count = static_cast<size_t>(-packet_size);
-        if (size - at - 1 < count) return std::nullopt;
-        if (!FitsPicture(position, count)) return std::nullopt;
-        CopyShort(pixels + position, in + at + 1, count);
-        at += 1 + count;
-        position += count;
-      }
-    }
-  }
-  return at;
-}
-
-PayloadBytes ApplyCopy(std::span<const uint8_t> payload, uint8_t* pixels) {
-  if (payload.size() < kFliPixels) return std::nullopt;
-  std::memcpy(pixels, payload.data(), kFliPixels);
-  return kFliPixels;
-}
-
-PayloadBytes ApplyChunk(uint16_t type, std::span<const uint8_t> payload, uint8_t* pixels) {
+PayloadBytes ApplyChunk(uint16_t type, std::span<const uint8_t> payload,
+                        const PictureTarget& picture) {
   switch (type) {
     case ChunkPalette:
-      return ApplyPalette(payload);
+      return ApplyPalettePackets(payload, PaletteComponents::AsStored);
     case ChunkLineDelta:
-      return ApplyLineDelta(payload, pixels);
+      return ApplyLineDelta(payload, picture);
     case ChunkBlack:
-      std::memset(pixels, 0, kFliPixels);
-      return 0;
+      return ApplyBlack(picture);
     case ChunkByteRun:
-      return ApplyByteRun(payload, pixels);
+      return ApplyByteRun(payload, picture);
     case ChunkCopy:
-      return ApplyCopy(payload, pixels);
+      return ApplyCopy(payload, picture);
     default:
       return 0;  // no payload of its own as far as the decoder knows
-  }
-}
-
-void ApplyChunks(std::span<const uint8_t> data, uint16_t chunk_count) {
-  uint8_t* pixels = platform::Pc().FrameBuffer();
-  size_t at = 0;
-  while (chunk_count != 0) {
-    --chunk_count;
-    if (data.size() - at < FliChunkHeader::kBytes) return;
-    const FliChunkHeader header =
-        FliChunkHeader::FromBytes(data.subspan(at).first<FliChunkHeader::kBytes>());
-    const PayloadBytes payload =
-        ApplyChunk(header.Type, data.subspan(at + FliChunkHeader::kBytes), pixels);
-    if (!payload) return;
-    const size_t taken = FliChunkHeader::kBytes + *payload;
-    const bool size_holds = header.Size >= taken && header.Size <= data.size() - at;
-    at += size_holds ? header.Size : taken;
   }
 }
 
@@ -242,8 +29,11 @@ void ApplyChunks(std::span<const uint8_t> data, uint16_t chunk_count) {
 
 void DecodeFrame(std::span<const uint8_t> data, uint16_t chunk_count) {
   platform::Machine& pc = platform::Pc();
+  const PictureTarget picture{pc.FrameBuffer(), kFliWidth, kFliHeight};
   pc.MaskInterrupts();
-  ApplyChunks(data, chunk_count);
+  WalkChunks(data, chunk_count, [&](uint16_t type, std::span<const uint8_t> payload) {
+    return ApplyChunk(type, payload, picture);
+  });
   pc.UnmaskInterrupts();
 }
 

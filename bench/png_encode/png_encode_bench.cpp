@@ -50,7 +50,7 @@ void OurEncoder(benchmark::State& state) {
   fli2png::IndexedPngEncoder encoder;
   size_t bytes = 0;
   for (auto _ : state) {
-    bytes = encoder.Encode(picture, palette).size();
+    bytes = encoder.Encode(picture, 320, 200, palette).size();
     benchmark::DoNotOptimize(bytes);
   }
   state.SetItemsProcessed(state.iterations());

@@ -64,7 +64,7 @@ TEST(ProjectAnimations, EachRingFrameReturnsToFrameOneAfterPaletteChanges) {
     const fli2png::RenderOutcome outcome =
         fli2png::RenderFrames(AnimationPath(name).string(), [&](const fli2png::ShownFrame& frame) {
           shown.push_back(
-              {std::vector<uint8_t>(frame.pixels.begin(), frame.pixels.end()), *frame.dac});
+              {std::vector<uint8_t>(frame.pixels.begin(), frame.pixels.end()), *frame.colours});
           return true;
         });
     ASSERT_EQ(outcome.result, fli2png::RenderResult::Played) << outcome.error_output;

@@ -95,7 +95,7 @@ TEST_F(Fli2Png, DashWritesNothing) {
 
 TEST_F(Fli2Png, AFileItCannotShowAtAllGivesAMessageAndNoPicture) {
   fw::Animation wrong_magic = ThreeFrames().animation;
-  wrong_magic.header.magic = 0xAF12;
+  wrong_magic.header.magic = 0xAF13;  // neither FLI (AF11h) nor FLC (AF12h)
   const fs::path refused = WriteAnimation(fw::EncodeFile(wrong_magic));
   for (const fs::path& file : {folder_.path() / "missing.fli", refused, folder_.path()}) {
     SCOPED_TRACE(file);

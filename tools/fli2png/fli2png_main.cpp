@@ -78,7 +78,8 @@ int Run(const std::string& file, const std::string& out_dir) {
   if (write_pictures) pool.emplace(out_dir);
   const fli2png::RenderOutcome outcome =
       fli2png::RenderFrames(playable.dos_name(), [&](const fli2png::ShownFrame& frame) {
-        return !pool || pool->Submit(frame.record_number, frame.pixels, *frame.dac);
+        return !pool || pool->Submit(frame.record_number, frame.pixels, frame.width,
+                                     frame.height, *frame.colours);
       });
   // Every picture handed over is on disk before the program says how the playback ended.
   const std::optional<std::string> write_error = pool ? pool->Finish() : std::nullopt;
@@ -91,7 +92,10 @@ int Run(const std::string& file, const std::string& out_dir) {
     case fli2png::RenderResult::Played:
       return 0;
     case fli2png::RenderResult::NotPlayed:
-      std::cerr << "fli2png: " << file << " is not an FLI animation that pelvano plays\n";
+      std::cerr << "fli2png: " << file << " is not an FLI or FLC animation that pelvano plays\n";
+      return kExitFailure;
+    case fli2png::RenderResult::Refused:
+      std::cerr << "fli2png: " << file << ": " << outcome.error_output << '\n';
       return kExitFailure;
     case fli2png::RenderResult::RunError:
       std::cerr << outcome.error_output;

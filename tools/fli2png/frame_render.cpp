@@ -1,7 +1,10 @@
 #include "tools/fli2png/frame_render.h"
 
+#include <optional>
+
 #include "platform/hosts/headless/headless_host.h"
 #include "platform/run_error.h"
+#include "playback/flc_player.h"
 #include "playback/fli_player.h"
 
 namespace fli2png {
@@ -18,20 +21,42 @@ constexpr int kStoppedExitCode = -1;
 RenderOutcome RenderFrames(const std::string& dos_name, const FrameHandler& on_frame) {
   platform::HeadlessPc pc(kClocksPerPoll);
   RenderOutcome outcome;
+  platform::DacPalette colours{};
+  const playback::FrameObserver observer = [&](uint32_t record_number) {
+    ++outcome.frames_shown;
+    platform::Machine& machine = pc.machine();
+    const std::optional<platform::PictureView> picture = machine.Picture();
+    if (!picture) return;
+    for (size_t i = 0; i < colours.size(); ++i) {
+      colours[i] = machine.ShownColour(static_cast<uint8_t>(i));
+    }
+    const size_t pixel_count =
+        static_cast<size_t>(picture->width) * static_cast<size_t>(picture->height);
+    const ShownFrame frame{record_number, std::span<const uint8_t>(picture->pixels, pixel_count),
+                           picture->width, picture->height, &colours};
+    if (!on_frame(frame)) throw platform::ProgramEnd{kStoppedExitCode, false, {}};
+  };
+  bool refused = false;
   const platform::HeadlessPc::Outcome run = pc.Run([&] {
+    if (playback::IsFlcFile(dos_name)) {
+      playback::FlcPlayer player;
+      player.frame_observer = observer;
+      if (player.Play(dos_name, false) == playback::FlcPlayer::Outcome::Refused) {
+        refused = true;
+        outcome.error_output = player.refusal();
+      }
+      return;
+    }
     playback::FliPlayer player;
     if (!player.Init()) return;
-    player.frame_observer = [&](uint32_t record_number) {
-      ++outcome.frames_shown;
-      const ShownFrame frame{
-          record_number,
-          std::span<const uint8_t>(pc.machine().FrameBuffer(), platform::kFrameBufferBytes),
-          &pc.machine().Dac()};
-      if (!on_frame(frame)) throw platform::ProgramEnd{kStoppedExitCode, false, {}};
-    };
+    player.frame_observer = observer;
     player.Play(dos_name);
     player.Done();
   });
+  if (refused) {
+    outcome.result = RenderResult::Refused;
+    return outcome;
+  }
   outcome.error_output = run.error_output;
   if (run.run_time_error) {
     outcome.result = RenderResult::RunError;

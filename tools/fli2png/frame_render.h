@@ -1,6 +1,6 @@
-// Plays an animation once with the system's own player on a headless machine, without real-time
-// waits, and hands over every picture the playback shows: one per frame record read, from record
-// 1 to the ring frame (a record without data shows the picture before it again).
+// Plays an animation (FLI or FLC) once with the system's own player on a headless machine, without
+// real-time waits, and hands over every picture the playback shows: one per frame record read,
+// from record 1 to the ring frame (a record without data shows the picture before it again).
 #pragma once
 
 #include <cstdint>
@@ -14,13 +14,16 @@ namespace fli2png {
 
 struct ShownFrame {
   uint32_t record_number = 0;       // 1 for frame 1
-  std::span<const uint8_t> pixels;  // 64,000 palette indices, row by row
-  const platform::DacPalette* dac = nullptr;
+  std::span<const uint8_t> pixels;  // width x height palette indices, row by row
+  int width = 0;
+  int height = 0;
+  const platform::DacPalette* colours = nullptr;  // the 8-bit colours the display shows
 };
 
 enum class RenderResult {
   Played,     // through the ring frame, or as far as the player plays such a file
-  NotPlayed,  // the player could not open the file, or refused its header
+  NotPlayed,  // the player could not open the file, or its header is neither FLI nor FLC
+  Refused,    // an FLC whose pictures cannot be shown; error_output says why
   RunError,   // the playback ended the program with a run-time error (the file is cut short)
   Stopped,    // the frame handler asked to stop
   Failed,     // something else went wrong; error_output says what

@@ -12,9 +12,6 @@ namespace fli2png {
 
 namespace {
 
-constexpr uint32_t kWidth = 320;
-constexpr uint32_t kHeight = 200;
-constexpr size_t kRowBytes = 1 + kWidth;  // filter type 0 (none), then the row
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 // Pictures are made for looking at and checking, not for keeping: speed before size. The fastest
@@ -38,20 +35,18 @@ void SetU32(uint8_t* at, uint32_t value) {
 
 }  // namespace
 
-PngPalette ShownPalette(const platform::DacPalette& dac) {
+PngPalette PngPaletteOf(const platform::DacPalette& colours) {
   PngPalette palette{};
   for (size_t i = 0; i < 256; ++i) {
-    for (size_t c = 0; c < 3; ++c) palette[i * 3 + c] = ShownComponent(dac[i][c]);
+    for (size_t c = 0; c < 3; ++c) palette[i * 3 + c] = colours[i][c];
   }
   return palette;
 }
 
-IndexedPngEncoder::IndexedPngEncoder() : rows_(kRowBytes * kHeight, 0) {
+IndexedPngEncoder::IndexedPngEncoder() {
   if (deflateInit2(&stream_, kCompressionLevel, Z_DEFLATED, 15, 8, kStrategy) != Z_OK) {
     throw std::bad_alloc();
   }
-  // Signature, header, palette, the picture data at its largest, the end: never grown again.
-  file_.reserve(8 + 25 + 12 + 768 + 12 + deflateBound(&stream_, rows_.size()) + 12);
 }
 
 IndexedPngEncoder::~IndexedPngEncoder() { deflateEnd(&stream_); }
@@ -68,13 +63,23 @@ void IndexedPngEncoder::EndChunk(size_t chunk_start) {
   PutU32(file_, static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), type, covered)));
 }
 
-std::span<const uint8_t> IndexedPngEncoder::Encode(std::span<const uint8_t> pixels,
-                                                   const PngPalette& palette) {
-  if (pixels.size() < static_cast<size_t>(kWidth) * kHeight) {
-    throw std::invalid_argument("a picture is 64,000 pixels");
+std::span<const uint8_t> IndexedPngEncoder::Encode(std::span<const uint8_t> pixels, int width,
+                                                   int height, const PngPalette& palette) {
+  if (width < 1 || height < 1 ||
+      pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(height)) {
+    throw std::invalid_argument("a picture of width x height pixels is needed");
   }
-  for (uint32_t y = 0; y < kHeight; ++y) {
-    std::memcpy(&rows_[y * kRowBytes + 1], pixels.data() + y * kWidth, kWidth);
+  const auto columns = static_cast<uint32_t>(width);
+  const auto lines = static_cast<uint32_t>(height);
+  const size_t row_bytes = 1 + size_t{columns};  // filter type 0 (none), then the row
+  if (rows_.size() != row_bytes * lines) {
+    rows_.assign(row_bytes * lines, 0);
+    // Signature, header, palette, the picture data at its largest, the end: grown only when the
+    // size of the pictures changes.
+    file_.reserve(8 + 25 + 12 + 768 + 12 + deflateBound(&stream_, rows_.size()) + 12);
+  }
+  for (uint32_t y = 0; y < lines; ++y) {
+    std::memcpy(&rows_[y * row_bytes + 1], pixels.data() + size_t{y} * columns, columns);
   }
 
   file_.clear();
@@ -82,8 +87,8 @@ std::span<const uint8_t> IndexedPngEncoder::Encode(std::span<const uint8_t> pixe
 
   size_t start = file_.size();
   BeginChunk("IHDR", 13);
-  PutU32(file_, kWidth);
-  PutU32(file_, kHeight);
+  PutU32(file_, columns);
+  PutU32(file_, lines);
   const uint8_t header_rest[5] = {8, 3, 0, 0,
                                   0};  // 8 bits, indexed; deflate, no filter, no interlace
   file_.insert(file_.end(), header_rest, header_rest + 5);
@@ -132,10 +137,10 @@ void WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes) {
   if (::close(fd) != 0) throw std::runtime_error(path + ": " + std::strerror(errno));
 }
 
-void WriteIndexedPng(const std::string& path, std::span<const uint8_t> pixels,
-                     const platform::DacPalette& dac) {
+void WriteIndexedPng(const std::string& path, std::span<const uint8_t> pixels, int width,
+                     int height, const platform::DacPalette& colours) {
   IndexedPngEncoder encoder;
-  WriteWholeFile(path, encoder.Encode(pixels, ShownPalette(dac)));
+  WriteWholeFile(path, encoder.Encode(pixels, width, height, PngPaletteOf(colours)));
 }
 
 }  // namespace fli2png

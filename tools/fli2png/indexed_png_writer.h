@@ -22,7 +22,8 @@ constexpr uint8_t ShownComponent(uint8_t value) {
 
 // 256 entries of red, green and blue as the PNG palette holds them.
 using PngPalette = std::array<uint8_t, 256 * 3>;
-PngPalette ShownPalette(const platform::DacPalette& dac);
+// The palette of the colours the display shows (ShownFrame::colours), as they stand.
+PngPalette PngPaletteOf(const platform::DacPalette& colours);
 
 // Makes the PNG files of one picture after another in memory of its own, kept from picture to
 // picture (the file's bytes, the filtered rows, the compressor's state), so that a long export
@@ -38,8 +39,9 @@ class IndexedPngEncoder {
   IndexedPngEncoder(const IndexedPngEncoder&) = delete;
   IndexedPngEncoder& operator=(const IndexedPngEncoder&) = delete;
 
-  // The whole file; valid until the next call. `pixels` holds at least 64,000 indices.
-  std::span<const uint8_t> Encode(std::span<const uint8_t> pixels, const PngPalette& palette);
+  // The whole file; valid until the next call. `pixels` holds at least width x height indices.
+  std::span<const uint8_t> Encode(std::span<const uint8_t> pixels, int width, int height,
+                                  const PngPalette& palette);
 
  private:
   void BeginChunk(const char (&type)[5], size_t length);
@@ -54,7 +56,7 @@ class IndexedPngEncoder {
 void WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes);
 
 // One picture to `path`. Throws std::runtime_error when the file cannot be written.
-void WriteIndexedPng(const std::string& path, std::span<const uint8_t> pixels,
-                     const platform::DacPalette& dac);
+void WriteIndexedPng(const std::string& path, std::span<const uint8_t> pixels, int width,
+                     int height, const platform::DacPalette& colours);
 
 }  // namespace fli2png

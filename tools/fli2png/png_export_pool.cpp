@@ -32,8 +32,8 @@ PngExportPool::~PngExportPool() {
   for (std::thread& encoder : encoders_) encoder.join();
 }
 
-bool PngExportPool::Submit(uint32_t record_number, std::span<const uint8_t> pixels,
-                           const platform::DacPalette& dac) {
+bool PngExportPool::Submit(uint32_t record_number, std::span<const uint8_t> pixels, int width,
+                           int height, const platform::DacPalette& colours) {
   Picture picture;
   {
     std::unique_lock lock(mutex_);
@@ -44,7 +44,9 @@ bool PngExportPool::Submit(uint32_t record_number, std::span<const uint8_t> pixe
   }
   picture.record_number = record_number;
   picture.pixels.assign(pixels.begin(), pixels.end());
-  picture.palette = ShownPalette(dac);
+  picture.width = width;
+  picture.height = height;
+  picture.palette = PngPaletteOf(colours);
   {
     const std::lock_guard lock(mutex_);
     waiting_.push_back(std::move(picture));
@@ -79,7 +81,7 @@ void PngExportPool::EncoderLoop() {
       std::snprintf(name, sizeof name, "%04u.png", static_cast<unsigned>(picture.record_number));
       path.assign(out_dir_).append("/").append(name);
       try {
-        WriteWholeFile(path, encoder.Encode(picture.pixels, picture.palette));
+        WriteWholeFile(path, encoder.Encode(picture.pixels, picture.width, picture.height, picture.palette));
       } catch (const std::exception& failure) {
         error = failure.what();
       }

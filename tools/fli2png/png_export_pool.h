@@ -29,8 +29,8 @@ class PngExportPool {
 
   // Hands over the picture of `record_number` (written as OUTDIR/NNNN.png). False once some
   // picture could not be written: the export should stop.
-  bool Submit(uint32_t record_number, std::span<const uint8_t> pixels,
-              const platform::DacPalette& dac);
+  bool Submit(uint32_t record_number, std::span<const uint8_t> pixels, int width, int height,
+              const platform::DacPalette& colours);
   // Waits until every picture handed over is written. The error of the earliest picture that
   // could not be written ("PATH: reason"), if any.
   std::optional<std::string> Finish();
@@ -39,6 +39,8 @@ class PngExportPool {
   struct Picture {
     uint32_t record_number = 0;
     std::vector<uint8_t> pixels;
+    int width = 0;
+    int height = 0;
     PngPalette palette{};
   };
 

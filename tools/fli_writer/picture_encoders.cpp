@@ -6,9 +6,10 @@
 namespace fli_writer {
 namespace {
 
-void RequirePicture(std::span<const uint8_t> picture) {
-  if (picture.size() != static_cast<size_t>(kPixels)) {
-    throw std::invalid_argument("a picture is 64,000 bytes");
+void RequirePicture(std::span<const uint8_t> picture, int width, int height) {
+  if (width < 1 || height < 1 ||
+      picture.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+    throw std::invalid_argument("a picture is width x height bytes");
   }
 }
 
@@ -83,28 +84,38 @@ std::vector<Rgb> PaletteRange(const Palette& palette, int first, int end) {
 }  // namespace
 
 Chunk EncodeByteRun(std::span<const uint8_t> picture) {
-  RequirePicture(picture);
+  return EncodeByteRun(picture, kWidth, kHeight);
+}
+
+Chunk EncodeByteRun(std::span<const uint8_t> picture, int width, int height) {
+  RequirePicture(picture, width, height);
   std::vector<ByteRunLine> lines;
-  lines.reserve(kHeight);
-  for (int y = 0; y < kHeight; ++y) {
-    lines.push_back(EncodeByteRunLine(picture.subspan(static_cast<size_t>(y * kWidth), kWidth)));
+  lines.reserve(static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    lines.push_back(EncodeByteRunLine(
+        picture.subspan(static_cast<size_t>(y) * static_cast<size_t>(width), width)));
   }
   return ByteRunChunk(lines);
 }
 
 Chunk EncodeLineDelta(std::span<const uint8_t> before, std::span<const uint8_t> after) {
-  RequirePicture(before);
-  RequirePicture(after);
-  auto row_of = [](std::span<const uint8_t> picture, int y) {
-    return picture.subspan(static_cast<size_t>(y * kWidth), kWidth);
+  return EncodeLineDelta(before, after, kWidth, kHeight);
+}
+
+Chunk EncodeLineDelta(std::span<const uint8_t> before, std::span<const uint8_t> after, int width,
+                      int height) {
+  RequirePicture(before, width, height);
+  RequirePicture(after, width, height);
+  auto row_of = [width](std::span<const uint8_t> picture, int y) {
+    return picture.subspan(static_cast<size_t>(y) * static_cast<size_t>(width), width);
   };
   auto row_differs = [&](int y) {
     return !std::ranges::equal(row_of(before, y), row_of(after, y));
   };
   int first = 0;
-  while (first < kHeight && !row_differs(first)) ++first;
-  if (first == kHeight) return LineDeltaChunk(0, {});
-  int last = kHeight - 1;
+  while (first < height && !row_differs(first)) ++first;
+  if (first == height) return LineDeltaChunk(0, {});
+  int last = height - 1;
   while (!row_differs(last)) --last;
 
   std::vector<LineDeltaLine> lines;

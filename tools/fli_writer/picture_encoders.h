@@ -21,6 +21,10 @@ using Palette = std::array<Rgb, 256>;  // components 0 to 63
 Chunk EncodeByteRun(std::span<const uint8_t> picture);
 // Rows from the first to the last that differ; a line delta of 0 lines when nothing differs.
 Chunk EncodeLineDelta(std::span<const uint8_t> before, std::span<const uint8_t> after);
+// The same for pictures of width x height pixels (FLC).
+Chunk EncodeByteRun(std::span<const uint8_t> picture, int width, int height);
+Chunk EncodeLineDelta(std::span<const uint8_t> before, std::span<const uint8_t> after, int width,
+                      int height);
 // All 256 entries in one packet (count 0).
 Chunk EncodeFullPalette(const Palette& palette);
 // Packets for the entries that differ; nullopt when none does.

@@ -1,0 +1,22 @@
+// Applies the chunks of one FLC frame, already in memory, to a picture of the file's size and to
+// the DAC palette of Pc() (which shows 8-bit components), with interrupts masked for the frame. The
+// chunks shared with FLI, the walk from chunk to chunk and what a frame that breaks a limit leaves
+// behind are as in playback/chunk_decoders.h; 6-bit palette packets (kind 11) are widened to 8
+// bits, 8-bit ones (kind 4) reach the DAC as stored, and thumbnails and unknown kinds are stepped
+// over by their sizes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "playback/chunk_decoders.h"
+
+namespace playback {
+
+void DecodeFlcFrame(std::span<const uint8_t> data, uint16_t chunk_count,
+                    const PictureTarget& picture);
+
+// The word delta alone (kind 7), for tests and the decoder's benchmark.
+PayloadBytes ApplyWordDelta(std::span<const uint8_t> payload, const PictureTarget& picture);
+
+}  // namespace playback

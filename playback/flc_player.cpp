@@ -1,0 +1,129 @@
+#include "playback/flc_player.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+
+#include "platform/console.h"
+#include "platform/machine.h"
+#include "playback/flc_frame_decoder.h"
+
+namespace playback {
+namespace {
+
+// The largest read the file services take at once.
+constexpr size_t kReadPiece = 0xFFFF;
+
+}  // namespace
+
+bool IsFlcFile(const std::string& file_name) {
+  std::ifstream in(dos::HostPath(file_name), std::ios::binary);
+  std::array<char, 6> start{};
+  if (!in.read(start.data(), start.size())) return false;
+  return ReadU16(reinterpret_cast<const uint8_t*>(start.data()) + 4) == kFlcMagic;
+}
+
+void FlcPlayer::ReadExactly(uint8_t* into, size_t count) {
+  while (count != 0) {
+    const size_t piece = std::min(count, kReadPiece);
+    file_.BlockRead(into, static_cast<uint16_t>(piece));
+    into += piece;
+    count -= piece;
+    position_ += piece;
+  }
+}
+
+void FlcPlayer::SkipTo(uint64_t position) {
+  position_ = position;
+  file_.Seek(static_cast<int32_t>(std::min<uint64_t>(position, INT32_MAX)), dos::IoCheck::Off);
+}
+
+int32_t FlcPlayer::NextFrameUnits() {
+  if (jiffies_) return JiffiesToUnits(*jiffies_);
+  return frame_times_.NextUnits();
+}
+
+bool FlcPlayer::ShowNextRecord() {
+  for (;;) {
+    std::array<uint8_t, FlcRecordHeader::kBytes> bytes{};
+    const uint64_t record_at = position_;
+    ReadExactly(bytes.data(), bytes.size());
+    const FlcRecordHeader record = FlcRecordHeader::FromBytes(bytes);
+    // A size below the header's own would step backwards or stand still.
+    if (record.Size < FlcRecordHeader::kBytes) return false;
+    if (record.Type != kRecordFrame) {
+      SkipTo(record_at + record.Size);
+      continue;
+    }
+    // Grown as the bytes arrive, so that a stated size far beyond the file's end costs no more
+    // memory than the file holds before the read comes short.
+    const size_t data_size = record.Size - FlcRecordHeader::kBytes;
+    data_.clear();
+    for (size_t done = 0; done < data_size;) {
+      const size_t piece = std::min(data_size - done, kReadPiece);
+      data_.resize(done + piece);
+      ReadExactly(data_.data() + done, piece);
+      done += piece;
+    }
+    DecodeFlcFrame(data_, record.ChunkCount, picture_);
+    ++record_number_;
+    if (frame_observer) frame_observer(record_number_);
+    return true;
+  }
+}
+
+FlcPlayer::Outcome FlcPlayer::Play(const std::string& file_name, bool loop) {
+  file_.Assign(file_name);
+  file_.Reset(dos::IoCheck::Off);
+  if (dos::IOResult() != 0) return Outcome::NotOpened;
+  position_ = 0;
+  record_number_ = 0;
+  std::array<uint8_t, FlcHeader::kBytes> bytes{};
+  ReadExactly(bytes.data(), bytes.size());
+  header_ = FlcHeader::FromBytes(bytes);
+  if (header_.Magic != kFlcMagic) {
+    file_.Close(dos::IoCheck::Off);
+    return Outcome::NotFlc;
+  }
+  if (auto refusal = header_.Refusal()) {
+    refusal_ = *refusal;
+    file_.Close(dos::IoCheck::Off);
+    return Outcome::Refused;
+  }
+
+  platform::Machine& pc = platform::Pc();
+  if (header_.Width == 320 && header_.Height == 200) {
+    pc.SetVideoMode(platform::kModeGraphics320x200);
+    picture_ = {pc.FrameBuffer(), 320, 200};
+  } else {
+    pc.SetLinearMode(header_.Width, header_.Height);
+    picture_ = {pc.LinearFrameBuffer(), header_.Width, header_.Height};
+  }
+  pc.SetDacWidth(8);
+  frame_times_ = MillisecondFrameTimes(header_.SpeedMs);
+  ProgramTimer();
+
+  SkipTo(header_.FirstFrameAt());
+  if (ShowNextRecord()) {
+    const uint64_t frame_two_at = header_.FrameTwoOffset != 0 ? header_.FrameTwoOffset : position_;
+    uint16_t frame_no = 1;
+    for (;;) {
+      const int32_t taken_at = TimerNow();
+      const int32_t deadline = taken_at + NextFrameUnits();
+      if (!ShowNextRecord()) break;
+      WaitPastDeadline(deadline, taken_at);
+      ++frame_no;
+      const bool pass_goes_on = frame_no != 0 && frame_no <= header_.FrameCount;
+      if (loop && console::KeyWaiting()) break;
+      if (pass_goes_on) continue;
+      if (!loop) break;
+      SkipTo(frame_two_at);
+      frame_no = 1;
+    }
+  }
+  pc.SetVideoMode(platform::kModeText80x25);
+  file_.Close(dos::IoCheck::Off);
+  return Outcome::Played;
+}
+
+}  // namespace playback
