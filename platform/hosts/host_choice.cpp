@@ -1,5 +1,6 @@
 #include "platform/hosts/host_choice.h"
 
+#include <csignal>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -23,11 +24,13 @@ int RunOnChosenHost(const std::function<void()>& main_flow) {
   std::string error;
 #ifdef PELVANO_WINDOW_HOST
   // nullptr with no error: there is no display, so the terminal serves.
-  host = WindowHost::Open(error);
-  if (!host && !error.empty()) {
+  std::unique_ptr<WindowHost> window = WindowHost::Open(error);
+  if (!window && !error.empty()) {
     std::cerr << error << '\n';
     return 1;
   }
+  WindowHost* const window_host = window.get();
+  host = std::move(window);
 #endif
 #ifdef PELVANO_TERMINAL_HOST
   if (!host) {
@@ -44,7 +47,19 @@ int RunOnChosenHost(const std::function<void()>& main_flow) {
   }
   Machine machine(std::make_unique<RealClock>(), host.get());
   machine.SetTickCountFromLocalTime();
-  return RunProgram(machine, main_flow, std::cout, std::cout);
+  const int exit_code = RunProgram(machine, main_flow, std::cout, std::cout);
+#ifdef PELVANO_WINDOW_HOST
+  // Ended by a signal: the window is closed and the last words are out; now the signal ends the
+  // program as its sender meant, so that a shell sees 128 + its number.
+  if (window_host != nullptr) {
+    if (const int signal_number = window_host->EndingSignal(); signal_number != 0) {
+      host.reset();
+      std::signal(signal_number, SIG_DFL);
+      std::raise(signal_number);
+    }
+  }
+#endif
+  return exit_code;
 }
 
 }  // namespace platform

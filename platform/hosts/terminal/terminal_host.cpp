@@ -217,7 +217,8 @@ void TerminalHost::ReadKeys(Machine& machine, SteadyClock::time_point now) {
   decoder_.Expire(now, keys_);
   for (const KeyInput& input : keys_) {
     if (input.kind == KeyInput::Kind::Break) {
-      machine.SignalBreak();  // at once, as the PC's break interrupt, ahead of typed keys
+      // At once, as the PC's break interrupt, ahead of typed keys; a second one ends the program.
+      break_presses_.Press(machine, now);
     } else if (typed_ahead_.size() < kTypeAheadLimit) {
       typed_ahead_.push_back(input.key);
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/hosts/break_presses.h"
 #include "platform/hosts/terminal/graphics_detection.h"
 #include "platform/hosts/terminal/key_decoder.h"
 #include "platform/hosts/terminal/picture_painter.h"
@@ -115,6 +116,7 @@ class TerminalHost final : public Host {
   uint32_t waiting_dac_writes_ = 0;
   std::vector<KeyInput> keys_;
   std::deque<KeyPress> typed_ahead_;
+  BreakPresses break_presses_;
   Statistics statistics_;
 };
 

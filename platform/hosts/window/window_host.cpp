@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "platform/hosts/window/monitor_area.h"
 #include "platform/hosts/window/vga_picture_renderer.h"
 #include "platform/hosts/window/vga_text_renderer.h"
+#include "platform/hosts/window/window_loss.h"
 #include "platform/run_error.h"
 
 namespace platform {
@@ -24,7 +26,16 @@ constexpr auto kPumpInterval = std::chrono::microseconds(4'000);
 // The longest a key wait sleeps before it looks for events and at the screen again.
 constexpr auto kKeyWaitSlice = std::chrono::milliseconds(5);
 
-constexpr int kExitWindowClosed = 255;  // as Ctrl-Break ends a program
+constexpr int kExitWindowClosed = kExitBreak;
+
+// The signals that end a program from outside. Their handler only notes the signal; the next turn
+// ends the program, so that the window is closed and the text screen written as on any end, and
+// then the signal is raised again (EndingSignal), so that the caller sees the program ended by it.
+constexpr std::array<int, 4> kEndingSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+volatile sig_atomic_t g_ending_signal = 0;
+
+void OnEndingSignal(int signal_number) { g_ending_signal = signal_number; }
+
 
 bool IsSet(const char* name) {
   const char* value = std::getenv(name);
@@ -144,13 +155,28 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string& error,
   SDL_SetWindowMinimumSize(window, kPictureWidth, kPictureHeight);
   FitFramedWindow(window, usable, scale);
   SDL_StartTextInput();
+  WatchForWindowLoss(window);
   return std::unique_ptr<WindowHost>(new WindowHost(std::move(*font), window));
 }
 
 WindowHost::WindowHost(Cp437Font font, SDL_Window* window)
     : font_(std::move(font)), window_(window), opened_at_(std::chrono::steady_clock::now()) {
   presenter_ = std::thread([this] { PresenterLoop(); });
+  g_ending_signal = 0;
+  for (size_t i = 0; i < kEndingSignals.size(); ++i) {
+    struct sigaction& previous = previous_signal_actions_[i];
+    sigaction(kEndingSignals[i], nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN) continue;  // ignored when we started (nohup): stays so
+    struct sigaction action {};
+    action.sa_handler = OnEndingSignal;
+    sigemptyset(&action.sa_mask);
+    // A second signal of the same kind ends the program at once, should the first find no turn.
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigaction(kEndingSignals[i], &action, nullptr);
+  }
 }
+
+int WindowHost::EndingSignal() const { return ending_signal_; }
 
 WindowHost::~WindowHost() { Close(); }
 
@@ -163,14 +189,22 @@ void WindowHost::Close() {
   handover_ready_.notify_one();
   presenter_.join();
   SDL_DestroyWindow(window_);
+  SettleWindowLoss();
   window_ = nullptr;
   SDL_Quit();
+  for (size_t i = 0; i < kEndingSignals.size(); ++i) {
+    sigaction(kEndingSignals[i], &previous_signal_actions_[i], nullptr);
+  }
 }
 
 void WindowHost::Shutdown(Machine&) { Close(); }
 
 void WindowHost::Service(Machine& machine, TurnReason reason) {
   if (window_ == nullptr) return;
+  if (const int signal_number = g_ending_signal; signal_number != 0) {
+    ending_signal_ = signal_number;
+    throw ProgramEnd{.exit_code = 128 + signal_number, .run_time_error = false, .location = {}};
+  }
   const bool key_wait = reason == TurnReason::KeyWait;
   // A busy wait gives a turn every timer unit; asking the X server for events each time would
   // cost more than the picture. While
@@ -260,6 +294,9 @@ void WindowHost::TakeEvents(Machine& machine) {
   SDL_Event event;
   while (SDL_PollEvent(&event) == 1) {
     switch (event.type) {
+      case SDL_SYSWMEVENT:
+        NoteWindowEvent(event.syswm.msg);
+        break;
       case SDL_QUIT:
         // Closing the window ends the program at once, as Ctrl-Break does.
         throw ProgramEnd{.exit_code = kExitWindowClosed, .run_time_error = false, .location = {}};
@@ -293,6 +330,10 @@ void WindowHost::TakeEvents(Machine& machine) {
         break;
     }
   }
+  // Destroyed from outside: as if the close button had been pressed.
+  if (WindowLost()) {
+    throw ProgramEnd{.exit_code = kExitWindowClosed, .run_time_error = false, .location = {}};
+  }
 }
 
 void WindowHost::TakeKeyDown(Machine& machine, const SDL_KeyboardEvent& event) {
@@ -304,7 +345,7 @@ void WindowHost::TakeKeyDown(Machine& machine, const SDL_KeyboardEvent& event) {
       machine.PushKey(meaning.key);
       break;
     case KeyAction::Break:
-      machine.SignalBreak();
+      break_presses_.Press(machine, std::chrono::steady_clock::now());
       break;
     case KeyAction::ToggleFullScreen:
       if (event.repeat == 0) ToggleFullScreen();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <SDL2/SDL.h>
+#include <signal.h>
 
 #include <array>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/hosts/break_presses.h"
 #include "platform/hosts/window/bios_keys.h"
 #include "platform/hosts/window/psf_font.h"
 #include "platform/hosts/window/rgb_image.h"
@@ -42,6 +44,10 @@ class WindowHost final : public Host {
   void Service(Machine& machine, TurnReason reason) override;
   void Idle(std::chrono::microseconds at_most) override;
   void Shutdown(Machine& machine) override;
+
+  // The signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) that ended the program, or 0. The caller raises
+  // it again once the program's last words are out.
+  int EndingSignal() const;
 
  private:
   using SteadyTime = std::chrono::steady_clock::time_point;
@@ -97,6 +103,9 @@ class WindowHost final : public Host {
   Shown shown_;   // last handed to the presenter
   Shown wanted_;
 
+  BreakPresses break_presses_;
+  std::array<struct sigaction, 4> previous_signal_actions_{};
+  int ending_signal_ = 0;
   KeyAction last_key_down_ = KeyAction::Text;
   SDL_Scancode last_scancode_ = SDL_SCANCODE_UNKNOWN;
 

@@ -1,6 +1,7 @@
 // Writes the animations the tmux tests play into the folder named on the command line:
 // OXTA.DAT (a short intro), MOVIE.FLI (a bar crossing a gradient at 70 frames a second, with a
-// palette that turns) and CUT.FLI (MOVIE.FLI cut off inside its fifth frame).
+// palette that turns), CUT.FLI (MOVIE.FLI cut off inside its fifth frame), SLOW.FLI (four frames
+// of seven seconds each) and ZERO.FLI (60 frames at speed 0, each picture different).
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
     fli_writer::WriteFile(out / "OXTA.DAT", fli_writer::EncodeFile(MakeMovie(8, 2)));
     const fli_writer::Bytes movie = fli_writer::EncodeFile(MakeMovie(40, 1));
     fli_writer::WriteFile(out / "MOVIE.FLI", movie);
+    fli_writer::WriteFile(out / "SLOW.FLI", fli_writer::EncodeFile(MakeMovie(4, 500)));
+    fli_writer::WriteFile(out / "ZERO.FLI", fli_writer::EncodeFile(MakeMovie(60, 0)));
     // Cut inside frame 5: the header and four frames are whole.
     size_t at = 128;
     for (int frame = 0; frame < 4; ++frame) {

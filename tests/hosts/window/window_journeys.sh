@@ -129,6 +129,40 @@ for how in "${ways[@]}"; do
   fi
 done
 
+step "ended from outside: the window destroyed, SIGTERM, SIGHUP"
+for how in destroy TERM HUP; do
+  start "outside-$how" "$work" "$bin/window_demo_flow"
+  wait_for text "$work/demo/text.dump"
+  case "$how" in
+    destroy)
+      timeout 10 xdotool windowclose "$window"
+      expected=255
+      ;;
+    *)
+      kill -s "$how" "$app_pid"
+      expected=$((128 + $(kill -l "$how")))
+      ;;
+  esac
+  finish "outside-$how" "$expected"
+  [ -s "$work/outside-$how.err" ] && fail "$how: $(cat "$work/outside-$how.err")"
+  grep -q "window demo" "$work/outside-$how.out" || fail "$how: the text screen was not left on stdout"
+done
+
+step "the display goes away"
+Xvfb -displayfd 4 -screen 0 800x600x24 -nolisten tcp 4>"$work/display-2" 2>"$work/xvfb-2.log" &
+second_xvfb=$!
+background+=("$second_xvfb")
+for _ in $(seq 100); do
+  [ -s "$work/display-2" ] && break
+  sleep 0.1
+done
+[ -s "$work/display-2" ] || fail "a second Xvfb did not start: $(cat "$work/xvfb-2.log")"
+DISPLAY=":$(head -n 1 "$work/display-2")" start display-gone "$work" "$bin/window_demo_flow"
+kill "$second_xvfb"
+finish display-gone 255
+[ "$(wc -l <"$work/display-gone.err")" = 1 ] && grep -q "the display has gone away" "$work/display-gone.err" ||
+  fail "the display's end: $(cat "$work/display-gone.err")"
+
 if command -v openbox >/dev/null && [ -x "$bin/window_close_request" ]; then
   step "under a window manager: a framed window that fits, Alt+Enter for full screen"
   openbox >"$work/openbox.log" 2>&1 &
@@ -149,6 +183,12 @@ if command -v openbox >/dev/null && [ -x "$bin/window_close_request" ]; then
   [ "$size" = 640x480 ] || fail "Alt+Enter again: the window is $size"
   "$bin/window_close_request" "$window"
   finish demo-wm 255
+  # A framed window destroyed from outside, under the window manager.
+  start demo-wm-destroy "$work" "$bin/window_demo_flow"
+  wait_for text "$work/demo/text.dump"
+  timeout 10 xdotool windowclose "$window"
+  finish demo-wm-destroy 255
+  [ -s "$work/demo-wm-destroy.err" ] && fail "destroyed under openbox: $(cat "$work/demo-wm-destroy.err")"
   kill "$openbox_pid"
 fi
 

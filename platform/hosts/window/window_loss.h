@@ -1,0 +1,23 @@
+// Our window can be destroyed by another client (xdotool windowclose, a window manager that
+// crashes), and the X server can go away. Xlib's own handlers would end the program at the next
+// request on the window with "BadWindow" and exit code 1. Instead the window's loss is noted and
+// the errors it causes are dropped, so that the host ends the program as the close button does;
+// a lost display connection ends it with one line of our own. There is one window, so one watch.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+namespace platform {
+
+// Starts watching `window` (when it is on X11; elsewhere nothing is watched). Also asks SDL for
+// the window system's own events, which NoteWindowEvent takes.
+void WatchForWindowLoss(SDL_Window* window);
+// An SDL_SYSWMEVENT's message: the window's destruction is noted.
+void NoteWindowEvent(const SDL_SysWMmsg* message);
+// Whether the window is gone.
+bool WindowLost();
+// After SDL_DestroyWindow, before SDL_Quit: the errors that destroying a lost window causes arrive
+// now, while they are still dropped (SDL_Quit gives Xlib back the handler it found).
+void SettleWindowLoss();
+
+}  // namespace platform
