@@ -229,6 +229,23 @@ XtermKeyDecoder::Match XtermKeyDecoder::MatchEscape(size_t& length,
       key = text[at] == 'M' ? std::optional<KeyPress>(kEnterKey) : LetterKey(text[at]);
       return Match::Complete;
     }
+    if (introducer == '_' || introducer == 'P' || introducer == ']' || introducer == '^') {
+      // A string from the terminal (an APC, DCS, OSC or PM: the answer to a graphics query that
+      // came late, say), up to its ST (or BEL for OSC): no key. Alt with one of these letters
+      // sends the same two bytes, but nothing after them, and so is decided when the Esc waits
+      // out.
+      for (size_t at = 2; at < text.size(); ++at) {
+        if (text[at] == '\a' && introducer == ']') {
+          length = at + 1;
+          return Match::Complete;
+        }
+        if (text[at] == '\x1b' && at + 1 < text.size()) {
+          length = text[at + 1] == '\\' ? at + 2 : at;  // another sequence cuts it short
+          return Match::Complete;
+        }
+      }
+      return Match::NeedMore;
+    }
     if (introducer != '[') return Match::None;
     if (text.size() < 3) return Match::NeedMore;
     if (text[2] == '[') {  // the Linux console's F1-F5: "ESC [ [ A" to "ESC [ [ E"

@@ -52,7 +52,9 @@ class TerminalHost final : public Host {
     uint64_t full_redraws = 0;     // mode changes, resizes
     uint64_t full_redraw_bytes = 0;
     uint64_t updates_held_back = 0;  // times the terminal was still taking the last update
-    uint64_t pictures_dropped = 0;   // changed pictures never sent: a newer one came first
+    // Changed pictures never sent because a newer one came while the terminal was still taking
+    // an update (a picture that comes and goes within one update interval is not seen at all).
+    uint64_t pictures_dropped = 0;
   };
   const Statistics& statistics() const { return statistics_; }
   const TerminalCapabilities& capabilities() const { return capabilities_; }

@@ -88,7 +88,10 @@ double HeavyFrames(int frames) {
         pixels[y * 320 + x] = static_cast<uint8_t>((x ^ y) + frame * 3 + ((x * y) >> 5));
       }
     }
-    console::DelayMs(14);
+    // On a clock of its own, as the player's frame clock: each frame has its moment, however long
+    // the host took over the one before.
+    const auto due = start + std::chrono::microseconds((frame + 1) * 1'000'000 / 70);
+    while (std::chrono::steady_clock::now() < due) console::DelayMs(1);
   }
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
