@@ -89,6 +89,9 @@ int OpenError(int host_error, const std::string& path) {
   switch (host_error) {
     case ENOENT:
       return ParentFolderExists(path) ? kFileNotFound : kPathNotFound;
+    case ENXIO:  // a socket, or a device without its driver: no file to open
+    case ENODEV:
+      return kFileNotFound;
     case ENOTDIR:       // a file where the path needs a folder
     case ENAMETOOLONG:  // DOS refuses such a path as not found
     case ELOOP:
@@ -106,6 +109,41 @@ int OpenError(int host_error, const std::string& path) {
 }
 
 bool OwnerMayWrite(const struct stat& st) { return (st.st_mode & S_IWUSR) != 0; }
+
+// A refusal that means "you may not write here", after which reading is still worth a try.
+bool RefusedForWriting(int host_error) {
+  return host_error == EACCES || host_error == EPERM || host_error == EROFS;
+}
+
+struct OpenedFile {
+  int fd = -1;
+  int error = 0;       // the DOS number when the open failed
+  int host_error = 0;  // what the host said, when it refused the open itself
+};
+
+// Opens `path` without ever waiting: O_NONBLOCK keeps a FIFO or a device from blocking the
+// open, and whatever is not a regular file (FIFO, device, socket, folder) is refused as a file
+// that is not there, since reading one would block or never end. The flag is cleared again
+// for the regular file.
+OpenedFile OpenRegularFile(const std::string& path, int access) {
+  const int fd = ::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int host_error = errno;
+    // A folder refuses a read-write open; it is no file, whatever the access asked.
+    return {-1, host_error == EISDIR ? kFileNotFound : OpenError(host_error, path), host_error};
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return {-1, kFileNotFound, 0};
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return {-1, kAccessDenied, 0};
+  }
+  return {fd, 0, 0};
+}
 
 }  // namespace
 
@@ -150,22 +188,37 @@ std::string HostPath(std::string_view dos_name) {
 
 // --- Text files ------------------------------------------------------------------------------
 
-TextFile::~TextFile() {
+TextFile::~TextFile() { Drop(); }
+
+void TextFile::Drop() {
   if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  writing_ = false;
+  // A replacement never committed leaves nothing behind.
+  if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
+  temp_path_.clear();
+}
+
+int TextFile::Fail(int error, int host_error) {
+  host_error_ = host_error;
+  Drop();
+  return error;
 }
 
 void TextFile::Assign(std::string_view name) { name_ = name; }
 
 void TextFile::Reset(IoCheck check, Where where) {
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
+  if (file_ != nullptr && writing_) Commit();
+  Drop();
+  host_error_ = 0;
   const std::string path = HostPath(name_);
-  std::FILE* file = std::fopen(path.c_str(), "rbe");
-  if (file == nullptr) return Finish(OpenError(errno, path), check, where);
-  struct stat st {};
-  if (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
-    std::fclose(file);
-    return Finish(kAccessDenied, check, where);
+  const OpenedFile opened = OpenRegularFile(path, O_RDONLY);
+  if (opened.fd < 0) return Finish(Fail(opened.error, opened.host_error), check, where);
+  std::FILE* file = fdopen(opened.fd, "rb");
+  if (file == nullptr) {
+    const int host_error = errno;
+    ::close(opened.fd);
+    return Finish(Fail(kTooManyOpenFiles, host_error), check, where);
   }
   file_ = file;
   writing_ = false;
@@ -173,21 +226,81 @@ void TextFile::Reset(IoCheck check, Where where) {
   Finish(0, check, where);
 }
 
+// The file is written under a temporary name in its own folder and takes the real name only
+// when all of it is on the disk (TextFile::Close), so a disk that fills up or a program that
+// ends half-way never leaves a file emptied or cut short in place of the one there was.
 void TextFile::Rewrite(IoCheck check, Where where) {
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
-  const std::string path = HostPath(name_);
-  // DOS will not replace a file marked read-only, whoever runs the program.
+  if (file_ != nullptr && writing_) Commit();
+  Drop();
+  host_error_ = 0;
+  std::string path = HostPath(name_);
   struct stat st {};
-  if (stat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || !OwnerMayWrite(st))) {
-    return Finish(kAccessDenied, check, where);
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // The link stays; the file it points to is replaced.
+    const std::unique_ptr<char, void (*)(void*)> target(realpath(path.c_str(), nullptr), free);
+    if (target) path = target.get();
   }
-  std::FILE* file = std::fopen(path.c_str(), "wbe");
-  if (file == nullptr) return Finish(OpenError(errno, path), check, where);
+  const bool exists = stat(path.c_str(), &st) == 0;
+  // DOS will not replace a file marked read-only, whoever runs the program; nor is a folder, a
+  // device or a FIFO ever replaced by a file.
+  if (exists && !S_ISREG(st.st_mode)) {
+    return Finish(Fail(kAccessDenied, S_ISDIR(st.st_mode) ? EISDIR : EACCES), check, where);
+  }
+  if (exists && !OwnerMayWrite(st)) return Finish(Fail(kAccessDenied, EACCES), check, where);
+
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp = folder + "." + base + ".XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    const int host_error = errno;
+    return Finish(Fail(OpenError(host_error, path), host_error), check, where);
+  }
+  temp_path_ = temp;
+  target_path_ = path;
+  // The new file gets the old one's permissions, or those a newly created file would get.
+  mode_t mode = 0;
+  if (exists) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  std::FILE* file = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
+  if (file == nullptr) {
+    const int host_error = errno;
+    ::close(fd);
+    return Finish(Fail(kWriteFailure, host_error), check, where);
+  }
   file_ = file;
   writing_ = true;
   at_end_ = false;
   Finish(0, check, where);
+}
+
+int TextFile::Commit() {
+  const bool flushed = std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
+  int host_error = errno;
+  const bool closed = std::fclose(file_) == 0;
+  if (flushed && !closed) host_error = errno;
+  file_ = nullptr;
+  writing_ = false;
+  if (!flushed || !closed) return Fail(kWriteFailure, host_error);
+  if (std::rename(temp_path_.c_str(), target_path_.c_str()) != 0) {
+    return Fail(kWriteFailure, errno);
+  }
+  temp_path_.clear();
+  // The new name itself reaches the disk with the folder.
+  const size_t slash = target_path_.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : target_path_.substr(0, slash + 1);
+  if (const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      folder_fd >= 0) {
+    fsync(folder_fd);
+    ::close(folder_fd);
+  }
+  return 0;
 }
 
 std::string TextFile::ReadLine(size_t max_length, IoCheck check, Where where) {
@@ -227,16 +340,17 @@ void TextFile::WriteLine(std::string_view text, IoCheck check, Where where) {
   if (!writing_) return Finish(kNotOpenForOutput, check, where);
   const bool written = std::fwrite(text.data(), 1, text.size(), file_) == text.size() &&
                        std::fputs("\r\n", file_) >= 0 && std::fflush(file_) == 0;
-  Finish(written ? 0 : kWriteFailure, check, where);
+  // A write that failed ends the replacement: the old file stays as it was.
+  Finish(written ? 0 : Fail(kWriteFailure, errno), check, where);
 }
 
 void TextFile::Close(IoCheck check, Where where) {
   if (file_ == nullptr) return Finish(kFileNotOpen, check, where);
-  const bool flushed = !writing_ || std::fflush(file_) == 0;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
+  if (writing_) return Finish(Commit(), check, where);
   // A reading file loses nothing when its close fails.
-  Finish(writing_ && !(flushed && closed) ? kWriteFailure : 0, check, where);
+  std::fclose(file_);
+  file_ = nullptr;
+  Finish(0, check, where);
 }
 
 // --- Untyped files ---------------------------------------------------------------------------
@@ -257,13 +371,18 @@ void UntypedFile::Reset(IoCheck check, Where where) {
   fd_ = -1;
   DropReadAhead();
   const std::string path = HostPath(name_);
+  // Access mode 2 asks for writing too, though nothing is ever written through this file. Where
+  // writing is refused, or the file is marked read-only (no owner write permission, which counts
+  // even for root, as on DOS), it is opened for reading.
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return Finish(OpenError(errno, path), check, where);
-  // Access mode 2 asks for writing too; root's open() would allow it, DOS would not.
-  if (S_ISDIR(st.st_mode) || !OwnerMayWrite(st)) return Finish(kAccessDenied, check, where);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return Finish(OpenError(errno, path), check, where);
-  fd_ = fd;
+  const bool marked_read_only = stat(path.c_str(), &st) == 0 && !OwnerMayWrite(st);
+  OpenedFile opened;
+  if (!marked_read_only) opened = OpenRegularFile(path, O_RDWR);
+  if (marked_read_only || RefusedForWriting(opened.host_error)) {
+    opened = OpenRegularFile(path, O_RDONLY);
+  }
+  if (opened.fd < 0) return Finish(opened.error, check, where);
+  fd_ = opened.fd;
   Finish(0, check, where);
 }
 

@@ -38,9 +38,13 @@ class TextFile {
   TextFile& operator=(const TextFile&) = delete;
 
   void Assign(std::string_view name);
-  // Opens for reading; a missing file is 2.
+  // Opens for reading; a missing file is 2, and so is anything but a regular file (a folder, a
+  // FIFO, a device, a socket): the open never waits.
   void Reset(IoCheck check = IoCheck::On, Where where = Where::current());
-  // Creates the file, replacing an existing one; one without owner write permission is 5.
+  // Creates the file, replacing an existing one; one without owner write permission, a folder or
+  // anything else that is not a regular file is 5. What is written goes to a temporary file in
+  // the same folder, which takes the name at Close: until then, and whenever a write or the
+  // Close fails, the old file stays as it was.
   void Rewrite(IoCheck check = IoCheck::On, Where where = Where::current());
   // A line ends at CR LF, LF or CR; 1Ah ends the file. A longer line is cut to `max_length` and
   // the rest skipped. At the end of the file: an empty string, no error.
@@ -49,11 +53,22 @@ class TextFile {
   // Writes the text, then CR LF.
   void WriteLine(std::string_view text, IoCheck check = IoCheck::On,
                  Where where = Where::current());
+  // For a file being written: flushed to the disk, then renamed over the old file.
   void Close(IoCheck check = IoCheck::On, Where where = Where::current());
   bool is_open() const { return file_ != nullptr; }
+  // The host's error number (errno) behind the last operation that failed, for a message in
+  // plain words.
+  int host_error() const { return host_error_; }
 
  private:
+  void Drop();
+  int Fail(int error, int host_error);
+  int Commit();
+
   std::string name_;
+  std::string temp_path_;    // the file being written, until Close renames it
+  std::string target_path_;  // the name it then takes
+  int host_error_ = 0;
   std::FILE* file_ = nullptr;
   bool writing_ = false;
   bool at_end_ = false;
@@ -70,8 +85,10 @@ class UntypedFile {
   UntypedFile& operator=(const UntypedFile&) = delete;
 
   void Assign(std::string_view name);
-  // Opens with read and write access (DOS access mode 2): a file without owner write
-  // permission fails with 5, even for root.
+  // Opens with read and write access (DOS access mode 2), or for reading only where writing is
+  // refused (no permission, a read-only file system) or the file has no owner write permission
+  // (even for root); nothing is ever written. Anything but a regular file is 2, as a missing file
+  // is, and the open never waits.
   void Reset(IoCheck check = IoCheck::On, Where where = Where::current());
   // Reads `count` bytes; fewer than asked is 100; a count of 0 reads nothing and is no error.
   void BlockRead(void* into, uint16_t count, IoCheck check = IoCheck::On,

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <string_view>
+#include <utility>
 
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -39,7 +40,11 @@ std::string CodeLocation(const std::source_location& where) {
 void Halt(int exit_code) { throw ProgramEnd{exit_code, false, {}}; }
 
 void RunError(int error_number, std::source_location where) {
-  throw ProgramEnd{error_number, true, CodeLocation(where)};
+  throw ProgramEnd{error_number, true, CodeLocation(where), {}};
+}
+
+void RunError(int error_number, std::source_location where, std::string explanation) {
+  throw ProgramEnd{error_number, true, CodeLocation(where), std::move(explanation)};
 }
 
 std::string RunErrorLine(const ProgramEnd& end) {
@@ -87,6 +92,7 @@ ProgramEnd RunProgramToEnd(Machine& machine, const std::function<void()>& main_f
   out << TextScreenTranscript(machine);
   out.flush();
   if (end.run_time_error) error_out << RunErrorLine(end) << '\n';
+  if (!end.explanation.empty()) error_out << end.explanation << '\n';
   if (internal) error_out << "internal error: " << internal_error << '\n';
   error_out.flush();
   InstallMachine(previous);

@@ -2,7 +2,7 @@
 // RunProgram, which lets the host restore the screen first, then writes what the program left on
 // its text screen and, for a run-time error, the line
 //   "Runtime error NNN at SSSS:OOOO."
-// and exits with the code.
+// (and a line in plain words after it where the program gives one), and exits with the code.
 #pragma once
 
 #include <functional>
@@ -20,11 +20,15 @@ struct ProgramEnd {
   int exit_code = 0;
   bool run_time_error = false;
   std::string location;  // "SSSS:OOOO" for a run-time error
+  std::string explanation{};  // a line in plain words after the run-time error line, or none
 };
 
 [[noreturn]] void Halt(int exit_code);
 [[noreturn]] void RunError(int error_number,
                            std::source_location where = std::source_location::current());
+// The same, with a line in plain words (the cause of the error) written after the run-time error
+// line.
+[[noreturn]] void RunError(int error_number, std::source_location where, std::string explanation);
 
 // The run-time error line, without its line break: "Runtime error 100 at 1A2B:0040."
 std::string RunErrorLine(const ProgramEnd& end);

@@ -26,7 +26,8 @@ void FliPlayer::SetSpeed(uint16_t jiffies) { Delay = JiffiesToUnits(jiffies); }
 void FliPlayer::UseFileSpeed() { Delay = -1; }
 
 void FliPlayer::Play(std::string file_name) {
-  PlaySession session(Buffer, Delay, AnimFile, frame_observer, std::move(file_name));
+  PlaySession session(Buffer, Delay, AnimFile, frame_observer, cut_short_observer,
+                      std::move(file_name));
   if (!session.Open()) return;
   if (!session.ReadHeader()) {
     session.CloseUnread();
@@ -59,7 +60,8 @@ void FliLoopPlayer::SetSpeed(uint16_t jiffies) { Delay = JiffiesToUnits(jiffies)
 void FliLoopPlayer::UseFileSpeed() { Delay = -1; }
 
 void FliLoopPlayer::Play(std::string file_name) {
-  PlaySession session(Buffer, Delay, AnimFile, frame_observer, std::move(file_name));
+  PlaySession session(Buffer, Delay, AnimFile, frame_observer, cut_short_observer,
+                      std::move(file_name));
   if (!session.Open()) return;
   if (!session.ReadHeader()) {
     session.CloseUnread();

@@ -27,7 +27,8 @@ class FliPlayer {
   virtual void SetSpeed(uint16_t jiffies);
   virtual void UseFileSpeed();
   // Plays the file once, from frame 1 to the ring frame; a file that cannot be opened or whose
-  // header is refused is passed over quietly.
+  // header is refused is passed over quietly. A file that ends inside a record shows the records
+  // before it and ends there, as after the ring frame.
   virtual void Play(std::string file_name);
 
   uint8_t* Buffer = nullptr;
@@ -35,6 +36,7 @@ class FliPlayer {
   dos::UntypedFile AnimFile;
 
   FrameObserver frame_observer;  // for tools and tests; empty in the programs
+  CutShortObserver cut_short_observer;
 };
 
 class FliLoopPlayer {
@@ -49,7 +51,7 @@ class FliLoopPlayer {
   virtual void SetSpeed(uint16_t jiffies);
   virtual void UseFileSpeed();
   // Plays the file from frame 1, then frames 2 to the ring frame again and again, until a key is
-  // waiting (the key is left in the keyboard buffer).
+  // waiting (the key is left in the keyboard buffer) or the file ends inside a record.
   virtual void Play(std::string file_name);
 
   uint8_t* Buffer = nullptr;
@@ -57,6 +59,7 @@ class FliLoopPlayer {
   dos::UntypedFile AnimFile;
 
   FrameObserver frame_observer;
+  CutShortObserver cut_short_observer;
 };
 
 }  // namespace playback

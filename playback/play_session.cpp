@@ -34,12 +34,14 @@ std::string BoundedFileName(std::string file_name) {
 }
 
 PlaySession::PlaySession(uint8_t* buffer, int16_t& delay, dos::UntypedFile& anim_file,
-                         const FrameObserver& observer, std::string name)
+                         const FrameObserver& observer, const CutShortObserver& cut_short_observer,
+                         std::string name)
     : file_name(BoundedFileName(std::move(name))),
       buffer_(buffer),
       delay_(delay),
       anim_file_(anim_file),
-      observer_(observer) {}
+      observer_(observer),
+      cut_short_observer_(cut_short_observer) {}
 
 bool PlaySession::Open() {
   anim_file_.Assign(file_name);
@@ -47,26 +49,41 @@ bool PlaySession::Open() {
   return dos::IOResult() == 0;
 }
 
+// The reads of one playback run unchecked: a file cut short ends its playback, not the program.
+bool PlaySession::ReadBlock(void* into, uint16_t count) {
+  anim_file_.BlockRead(into, count, dos::IoCheck::Off);
+  return dos::IOResult() == 0;
+}
+
 bool PlaySession::ReadHeader() {
   std::array<uint8_t, FliHeader::kBytes> bytes{};
-  anim_file_.BlockRead(bytes.data(), FliHeader::kBytes);
+  // A file shorter than its header is no animation to play.
+  if (!ReadBlock(bytes.data(), FliHeader::kBytes)) return false;
   Header = FliHeader::FromBytes(bytes);
   if (Header.Magic != kFliMagic) return false;
   if (delay_ == -1) delay_ = JiffiesToUnits(Header.Speed);
   return true;
 }
 
-void PlaySession::ReadFrameHeader() {
+bool PlaySession::ReadFrameHeader() {
   std::array<uint8_t, FliFrameHeader::kBytes> bytes{};
-  anim_file_.BlockRead(bytes.data(), FliFrameHeader::kBytes);
+  if (!ReadBlock(bytes.data(), FliFrameHeader::kBytes)) return CutShort();
   FrameHeader = FliFrameHeader::FromBytes(bytes);
   DataSize = static_cast<int32_t>(FrameHeader.Size - FliFrameHeader::kBytes);
+  return true;
 }
 
-void PlaySession::ReadFrame() {
+bool PlaySession::ReadFrame() {
   const auto count = static_cast<uint16_t>(DataSize & 0xFFFF);
-  anim_file_.BlockRead(buffer_, count);
+  // Part of a record is not shown: the picture stays at the last whole one.
+  if (!ReadBlock(buffer_, count)) return CutShort();
   DecodeFrame(std::span<const uint8_t>(buffer_, count), FrameHeader.ChunkCount);
+  return true;
+}
+
+bool PlaySession::CutShort() {
+  if (cut_short_observer_) cut_short_observer_(record_number_ + 1);
+  return false;
 }
 
 // A record whose data does not fit the buffer (or whose Size is below 16) has no place to go;
@@ -83,11 +100,11 @@ void PlaySession::Notify() {
 bool PlaySession::ShowFirstFrame() {
   platform::Pc().SetVideoMode(platform::kModeGraphics320x200);
   ProgramTimer();
-  ReadFrameHeader();
+  if (!ReadFrameHeader()) return false;
   // 32-bit arithmetic that wraps, as the record's own Size does: any Size is a valid input.
   LoopPos = static_cast<int32_t>(static_cast<uint32_t>(DataSize) + kFrameOneRecordOffset);
   if (!FrameFitsBuffer()) return false;
-  ReadFrame();
+  if (!ReadFrame()) return false;
   FrameNo = 1;
   Notify();
   return true;
@@ -96,9 +113,9 @@ bool PlaySession::ShowFirstFrame() {
 bool PlaySession::ShowNextFrame() {
   const int32_t taken_at = TimerNow();
   Deadline = taken_at + delay_;
-  ReadFrameHeader();
+  if (!ReadFrameHeader()) return false;
   if (!FrameFitsBuffer()) return false;
-  if (DataSize != 0) ReadFrame();
+  if (DataSize != 0 && !ReadFrame()) return false;
   Notify();
   WaitPastDeadline(Deadline, taken_at);
   return true;

@@ -22,21 +22,25 @@ std::string BoundedFileName(std::string file_name);
 class PlaySession {
  public:
   PlaySession(uint8_t* buffer, int16_t& delay, dos::UntypedFile& anim_file,
-              const FrameObserver& observer, std::string file_name);
+              const FrameObserver& observer, const CutShortObserver& cut_short_observer,
+              std::string file_name);
 
   // Binds and opens the file, unchecked; false when it did not open.
   bool Open();
-  // Reads the file header; false when its magic is wrong. Takes the frame time from it when the
-  // player has none.
+  // Reads the file header; false when the file is shorter than it or its magic is wrong. Takes
+  // the frame time from it when the player has none.
   bool ReadHeader();
-  void ReadFrameHeader();
-  void ReadFrame();
+  // The next record's header, then its data decoded; false when the file ends before the part
+  // is read whole (the cut-short observer has then been told).
+  bool ReadFrameHeader();
+  bool ReadFrame();
 
   // After the header: mode 13h, the timer, frame 1 read and shown, FrameNo 1. False when frame 1
-  // cannot be held by the buffer; the playback then ends.
+  // cannot be held by the buffer or the file ends inside it; the playback then ends.
   bool ShowFirstFrame();
   // One pass of the frame loop: deadline, the next record read and shown, its frame time waited
-  // out. False when the record cannot be held by the buffer; the playback then ends at once.
+  // out. False when the record cannot be held by the buffer or the file ends inside it; the
+  // playback then ends at once, as after the ring frame.
   bool ShowNextFrame();
   // FrameNo advanced; false when it has gone past FrameCount (or wrapped to 0, which a FrameCount
   // of 65,535 would otherwise never reach).
@@ -56,6 +60,8 @@ class PlaySession {
   int32_t Deadline = 0;
 
  private:
+  bool ReadBlock(void* into, uint16_t count);
+  bool CutShort();
   bool FrameFitsBuffer() const;
   void Notify();
 
@@ -63,6 +69,7 @@ class PlaySession {
   int16_t& delay_;
   dos::UntypedFile& anim_file_;
   const FrameObserver& observer_;
+  const CutShortObserver& cut_short_observer_;
   uint32_t record_number_ = 0;
 };
 

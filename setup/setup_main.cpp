@@ -1,9 +1,11 @@
 #include "setup/setup_main.h"
 
+#include <cstring>
 #include <string>
 
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/run_error.h"
 #include "playback/playback_entries.h"
 
 namespace setup {
@@ -15,6 +17,15 @@ constexpr const char* kTitleLine = "Pelvano v1.20 Setup Program - (C) 1994 Orrin
 constexpr const char* kFirstChoiceLine = "Play Type: 1 - Keep Playing Till Key-Pressed";
 constexpr const char* kSecondChoiceLine = "           2 - Play Once, then quit";
 constexpr size_t kAnswerLength = 1;
+
+void EndIfFailed(const dos::TextFile& config, dos::Where where = dos::Where::current()) {
+  const int error = dos::IOResult();
+  if (error == 0) return;
+  platform::RunError(error, where,
+                     std::string("pelvano-setup: cannot write ") + kConfigFile + ": " +
+                         std::strerror(config.host_error()));
+}
+
 }  // namespace
 
 void SetupMain() {
@@ -30,11 +41,17 @@ void SetupMain() {
   // Written as typed: pelvano itself refuses anything but "1" and "2" at its next start.
   const std::string answer = console::ReadLine(kAnswerLength);
 
+  // Each step is checked as usual: a failure ends the program with its run-time error, followed
+  // by the cause in plain words. The file services replace PELVANO.CFG only at a Close that
+  // succeeds, so a failure leaves the old one as it was.
   dos::TextFile config;
   config.Assign(kConfigFile);
-  config.Rewrite();
-  config.WriteLine(answer);
-  config.Close();
+  config.Rewrite(dos::IoCheck::Off);
+  EndIfFailed(config);
+  config.WriteLine(answer, dos::IoCheck::Off);
+  EndIfFailed(config);
+  config.Close(dos::IoCheck::Off);
+  EndIfFailed(config);
 }
 
 }  // namespace setup

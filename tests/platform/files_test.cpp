@@ -1,10 +1,17 @@
-// DOS file services on the host's file system: names, errors, text lines, block reads.
+// DOS file services on the host's file system: names, errors, what is no file to open, text
+// lines and their safe replacement, block reads.
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -73,7 +80,7 @@ TEST_F(FilesTest, OpenErrorsMapToDosNumbers) {
       {"nodir/x.fli", 3},
       {"nodir\\x.fli", 3},
       {"plain.txt/x.fli", 3},  // a file where a folder should be
-      {"sub", 5},              // a folder is no file
+      {"sub", 2},              // a folder is no file
       {"", 2},
   };
   for (const Case& c : cases) {
@@ -104,24 +111,89 @@ TEST_F(FilesTest, CheckedFailureEndsTheProgramWithTheRunTimeErrorLine) {
       << outcome.error_output;
 }
 
-TEST_F(FilesTest, FileWithoutOwnerWritePermissionFailsTheReadWriteOpenEvenForRoot) {
+// Nothing is ever written to an untyped file, so one marked read-only (no owner write permission,
+// which counts for root too) opens for reading; it still may not be replaced as text.
+TEST_F(FilesTest, AFileMarkedReadOnlyOpensForReadingButIsNotReplaced) {
   Put("INTRO.FLI", "0123456789");
   fs::permissions("INTRO.FLI", fs::perms::owner_read | fs::perms::group_read);
   UntypedFile file;
   file.Assign("intro.fli");
-  file.Reset(IoCheck::Off);
-  EXPECT_EQ(IOResult(), 5) << "running as uid " << geteuid();
-  EXPECT_FALSE(file.is_open());
-  EXPECT_EQ(CheckedError([&] { file.Reset(); }), 5);
+  file.Reset();
+  EXPECT_TRUE(file.is_open()) << "running as uid " << geteuid();
+  char buffer[10] = {};
+  file.BlockRead(buffer, 10);
+  EXPECT_EQ(std::string(buffer, 10), "0123456789");
+  file.Close();
 
-  TextFile text;  // reading it as text asks for no write access
+  TextFile text;
   text.Assign("intro.fli");
-  text.Reset(IoCheck::Off);
-  EXPECT_EQ(IOResult(), 0);
+  text.Reset();
+  EXPECT_EQ(text.ReadLine(), "0123456789");
   text.Close();
-  text.Rewrite(IoCheck::Off);  // nor may it be replaced
+  text.Rewrite(IoCheck::Off);
   EXPECT_EQ(IOResult(), 5);
+  EXPECT_EQ(text.host_error(), EACCES);
   EXPECT_EQ(Contents("INTRO.FLI"), "0123456789");
+  EXPECT_EQ(fs::status("INTRO.FLI").permissions(), fs::perms::owner_read | fs::perms::group_read);
+}
+
+// A FIFO, a device, a socket or a folder behind a name is no file to read: each is refused as a
+// missing file is, at once (a FIFO without a writer would block an open or a read for ever, a
+// device like /dev/zero would never end), and none is replaced by Rewrite.
+TEST_F(FilesTest, AnythingButARegularFileIsRefusedAsMissingWithoutWaiting) {
+  ASSERT_EQ(mkfifo("PIPE.FLI", 0666), 0);
+  fs::create_symlink("/dev/zero", "ZERO.FLI");
+  fs::create_symlink("/dev/null", "NULL.CFG");
+  fs::create_directory("FOLDER.FLI");
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, "SOCKET.FLI");
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+  for (const char* name : {"pipe.fli", "zero.fli", "null.cfg", "folder.fli", "socket.fli"}) {
+    SCOPED_TRACE(name);
+    UntypedFile untyped;
+    untyped.Assign(name);
+    untyped.Reset(IoCheck::Off);
+    EXPECT_EQ(IOResult(), 2);
+    EXPECT_FALSE(untyped.is_open());
+    EXPECT_EQ(CheckedError([&] { untyped.Reset(); }), 2);
+
+    TextFile text;
+    text.Assign(name);
+    text.Reset(IoCheck::Off);
+    EXPECT_EQ(IOResult(), 2);
+    EXPECT_FALSE(text.is_open());
+    text.Rewrite(IoCheck::Off);
+    EXPECT_EQ(IOResult(), 5);
+    EXPECT_FALSE(text.is_open());
+  }
+  close(listener);
+  EXPECT_TRUE(fs::is_fifo("PIPE.FLI"));
+  EXPECT_TRUE(fs::is_character_file("NULL.CFG"));
+  EXPECT_TRUE(fs::is_socket("SOCKET.FLI"));
+}
+
+// On a read-only file system the read-write open is refused; the file is read all the same.
+TEST_F(FilesTest, AFileOnAReadOnlyFileSystemOpensForReading) {
+  fs::create_directory("ro");
+  if (mount("tmpfs", "ro", "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  }
+  Put("ro/ANIM.FLI", "abc");
+  ASSERT_EQ(mount("tmpfs", "ro", "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
+  UntypedFile file;
+  file.Assign("ro\\anim.fli");
+  file.Reset(IoCheck::Off);
+  const int result = IOResult();
+  char buffer[3] = {};
+  if (result == 0) file.BlockRead(buffer, 3);
+  file.Close(IoCheck::Off);
+  umount2("ro", MNT_DETACH);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(std::string(buffer, 3), "abc");
 }
 
 TEST_F(FilesTest, BlockReadsAndSeeks) {
@@ -307,14 +379,73 @@ TEST_F(FilesTest, RewriteReplacesTheFileOfThatNameInAnyCaseAndWritesCrLf) {
   EXPECT_EQ(Contents("NEW.CFG"), "\r\nab\r\n");
 }
 
-TEST_F(FilesTest, WriteFailureIs101) {
+// A write that fails (here: the process may write no byte, as on a full disk) is 101, and the
+// file that was there stays as it was, with no temporary file left beside it.
+TEST_F(FilesTest, AFailedWriteIs101AndKeepsTheOldFile) {
+  Put("PELVANO.CFG", "1\r\n");
+  struct FileSizeLimit {
+    FileSizeLimit() {
+      getrlimit(RLIMIT_FSIZE, &before);
+      rlimit none = before;
+      none.rlim_cur = 0;
+      setrlimit(RLIMIT_FSIZE, &none);
+      signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+    }
+    ~FileSizeLimit() {
+      setrlimit(RLIMIT_FSIZE, &before);
+      signal(SIGXFSZ, SIG_DFL);
+    }
+    rlimit before{};
+  };
+  for (const IoCheck check : {IoCheck::Off, IoCheck::On}) {
+    TextFile file;
+    file.Assign("pelvano.cfg");
+    int error = 0;
+    {
+      const FileSizeLimit no_bytes;
+      file.Rewrite();
+      error = CheckedError([&] { file.WriteLine("2", check); });
+      if (check == IoCheck::Off) error = IOResult();
+    }
+    EXPECT_EQ(error, 101);
+    EXPECT_EQ(file.host_error(), EFBIG);
+    EXPECT_FALSE(file.is_open());
+    file.Close(IoCheck::Off);
+    EXPECT_EQ(IOResult(), 103);
+    EXPECT_EQ(Contents("PELVANO.CFG"), "1\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+  }
+}
+
+// The replacement keeps what the old file's name was: its permissions, and a link stays a link.
+TEST_F(FilesTest, RewriteKeepsPermissionsAndLinks) {
+  fs::create_directory("real");
+  Put("real/PELVANO.CFG", "1\r\n");
+  fs::permissions("real/PELVANO.CFG", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("real/PELVANO.CFG", "PELVANO.CFG");
   TextFile file;
-  file.Assign("/dev/full");
+  file.Assign("PELVANO.CFG");
   file.Rewrite();
-  file.WriteLine("2", IoCheck::Off);
-  EXPECT_EQ(IOResult(), 101);
-  file.Close(IoCheck::Off);
-  IOResult();
+  file.WriteLine("2");
+  file.Close();
+  EXPECT_TRUE(fs::is_symlink("PELVANO.CFG"));
+  EXPECT_EQ(Contents("real/PELVANO.CFG"), "2\r\n");
+  EXPECT_EQ(fs::status("real/PELVANO.CFG").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(std::distance(fs::directory_iterator("real"), fs::directory_iterator()), 1);
+}
+
+// A program that ends between Rewrite and Close (a run-time error, Ctrl-Break) leaves the old file.
+TEST_F(FilesTest, AReplacementNeverClosedLeavesTheOldFile) {
+  Put("PELVANO.CFG", "1\r\n");
+  {
+    TextFile file;
+    file.Assign("PELVANO.CFG");
+    file.Rewrite();
+    file.WriteLine("2");
+  }
+  EXPECT_EQ(Contents("PELVANO.CFG"), "1\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
 }
 
 TEST_F(FilesTest, TextLinesEndAtCrLfLfOrCrAndAt1Ah) {

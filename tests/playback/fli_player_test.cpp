@@ -177,20 +177,24 @@ TEST(FliPlayerTest, OncePlaybackLeavesTypedKeysWaiting) {
   EXPECT_TRUE(rig.pc.machine().KeyAvailable());
 }
 
-// Files that cannot be played are passed over with the screen as it was.
-TEST(FliPlayerTest, MissingReadOnlyOrWrongMagicFilesAreQuiet) {
+// Files that cannot be played are passed over with the screen as it was: a missing one, one
+// whose magic is wrong, one shorter than its header, and a FIFO (which must not block the open).
+TEST(FliPlayerTest, MissingRefusedOrNonRegularFilesAreQuiet) {
   PlaybackRig rig;
   fw::Animation wrong_magic = CountingAnimation(2, 1);
   wrong_magic.header.magic = 0xAF12;
   const std::string refused = rig.Write(wrong_magic, "refused.fli");
-  const std::string read_only = rig.Write(CountingAnimation(2, 1), "readonly.fli");
-  ASSERT_EQ(::chmod(read_only.c_str(), 0444), 0);
+  fw::Bytes header_only = fw::EncodeFile(CountingAnimation(2, 1));
+  header_only.resize(127);
+  const std::string too_short = rig.Write(header_only, "short.fli");
+  const std::string fifo = (rig.folder.path() / "fifo.fli").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
 
   platform::Machine& machine = rig.pc.machine();
   machine.SetTextCell(true, 0, 0x1F41);
   const auto text_before = std::vector<uint8_t>(machine.ColourText(), machine.ColourText() + 4000);
   for (const std::string& file :
-       {rig.folder.path().string() + "/missing.fli", read_only, refused}) {
+       {rig.folder.path().string() + "/missing.fli", refused, too_short, fifo}) {
     PlayWith<playback::FliPlayer>(rig, file);
     PlayWith<playback::FliLoopPlayer>(rig, file);
     EXPECT_TRUE(rig.shown.empty()) << file;
@@ -202,47 +206,70 @@ TEST(FliPlayerTest, MissingReadOnlyOrWrongMagicFilesAreQuiet) {
   }
 }
 
-// A read that comes short ends the program with error 100, in whatever mode the display is.
+TEST(FliPlayerTest, AReadOnlyFilePlays) {
+  PlaybackRig rig;
+  const std::string file = rig.Write(CountingAnimation(2, 1));
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  PlayWith<playback::FliPlayer>(rig, file);
+  EXPECT_EQ(rig.Pixel0s(), (Pixels{1, 2, 1}));
+  EXPECT_EQ(rig.pc.machine().VideoMode(), platform::kModeText80x25);
+}
+
+// A file that ends inside a record, or where a record should start, shows the records read whole
+// and ends its playback there as after the ring frame: text mode again, the program going on, and
+// a continuous playback not starting another pass.
 struct CutShortCase {
   const char* name;
   size_t keep_bytes;  // of the counting animation's file; 0: all but the last 3
-  uint8_t mode_at_the_end;
-  size_t pictures_shown;
+  bool ring_frame_written;  // else the file ends where the ring frame should start
+  std::vector<uint8_t> pixel0s;
+  uint32_t cut_at_record;
   friend void PrintTo(const CutShortCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CutShortTest : public ::testing::TestWithParam<CutShortCase> {};
 
-TEST_P(CutShortTest, EndsWithRunTimeError100) {
-  PlaybackRig rig;
-  fw::Bytes bytes = fw::EncodeFile(CountingAnimation(3, 1));
-  bytes.resize(GetParam().keep_bytes != 0 ? GetParam().keep_bytes : bytes.size() - 3);
-  const std::string file = rig.Write(bytes);
-  const auto outcome = rig.pc.Run([&] { PlayWith<playback::FliPlayer>(rig, file); });
-  EXPECT_EQ(outcome.exit_code, 100);
-  EXPECT_TRUE(outcome.run_time_error);
-  EXPECT_NE(outcome.error_output.find("Runtime error 100 at "), std::string::npos);
-  EXPECT_EQ(rig.pc.machine().VideoMode(), GetParam().mode_at_the_end);
-  EXPECT_EQ(rig.shown.size(), GetParam().pictures_shown);
+TEST_P(CutShortTest, ShowsTheWholeRecordsAndEndsThePlayback) {
+  const CutShortCase& c = GetParam();
+  for (const bool loop : {false, true}) {
+    SCOPED_TRACE(loop ? "continuous" : "once");
+    PlaybackRig rig;
+    fw::Animation animation = CountingAnimation(3, 1);
+    if (!c.ring_frame_written) animation.frames.pop_back();
+    animation.header.frame_count = 3;
+    fw::Bytes bytes = fw::EncodeFile(animation);
+    if (c.ring_frame_written) bytes.resize(c.keep_bytes != 0 ? c.keep_bytes : bytes.size() - 3);
+    const std::string file = rig.Write(bytes);
+    std::vector<uint32_t> cut_at;
+    const auto outcome = rig.pc.Run([&] {
+      auto play = [&](auto& player) {
+        ASSERT_TRUE(player.Init());
+        player.frame_observer = rig.Recorder();
+        player.cut_short_observer = [&](uint32_t record) { cut_at.push_back(record); };
+        player.Play(file);
+        EXPECT_FALSE(player.AnimFile.is_open());
+        player.Done();
+      };
+      playback::FliPlayer once;
+      playback::FliLoopPlayer continuous;
+      loop ? play(continuous) : play(once);
+    });
+    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_FALSE(outcome.run_time_error);
+    EXPECT_EQ(outcome.error_output, "");
+    EXPECT_EQ(rig.pc.machine().VideoMode(), platform::kModeText80x25);
+    EXPECT_EQ(rig.Pixel0s(), c.pixel0s);
+    EXPECT_EQ(cut_at, std::vector<uint32_t>{c.cut_at_record});
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CutShortTest,
-    ::testing::Values(CutShortCase{"ShorterThanItsHeader", 127, platform::kModeText80x25, 0},
-                      CutShortCase{"FrameHeaderCutOff", 128 + 8, platform::kModeGraphics320x200, 0},
-                      CutShortCase{"RingFrameCutOff", 0, platform::kModeGraphics320x200, 3}),
+    ::testing::Values(CutShortCase{"Frame1HeaderCutOff", 128 + 8, true, {}, 1},
+                      CutShortCase{"Frame1DataCutOff", 128 + 16 + 3, true, {}, 1},
+                      CutShortCase{"RingFrameCutOff", 0, true, {1, 2, 3}, 4},
+                      CutShortCase{"NoRingFrame", 0, false, {1, 2, 3}, 4}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
-
-TEST(FliPlayerTest, FewerRecordsThanTheFrameCountEndWithError100AfterTheLast) {
-  PlaybackRig rig;
-  fw::Animation animation = CountingAnimation(3, 1);
-  animation.frames.pop_back();  // no ring frame
-  animation.header.frame_count = 3;
-  const auto outcome =
-      rig.pc.Run([&] { PlayWith<playback::FliPlayer>(rig, rig.Write(animation)); });
-  EXPECT_EQ(outcome.exit_code, 100);
-  EXPECT_EQ(rig.Pixel0s(), (Pixels{1, 2, 3}));
-}
 
 // Records whose data the buffer cannot hold (or whose Size is below 16) end the playback there,
 // as if the ring frame had been reached; records that fit are played.

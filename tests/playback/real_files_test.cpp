@@ -1,11 +1,12 @@
-// Animations made elsewhere, taken from where they lie (never into the repository): each plays to
-// its ring frame without error, or, when it holds fewer records than its frame count promises,
-// shows all it has and ends with error 100.
+// Animations made elsewhere, played where they lie (read-only, never copied into the repository):
+// each plays to its ring frame, or, when it holds fewer records than its frame count promises,
+// shows all it has and ends its playback at the first record it cannot read whole.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "playback/fli_player.h"
 #include "playback_fixtures.h"
@@ -43,27 +44,25 @@ TEST(RealFiles, PlayToTheEnd) {
     SCOPED_TRACE(entry.path().filename().string());
     const FileFacts facts = ReadFacts(entry.path());
     PlaybackRig rig(256);
-    // The shared copies are read-only, and the player opens for reading and writing.
-    const std::filesystem::path file = rig.folder.path() / entry.path().filename();
-    std::filesystem::copy_file(entry.path(), file);
-    std::filesystem::permissions(file, std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::add);
     size_t pictures = 0;
+    std::vector<uint32_t> cut_at;
     const auto outcome = rig.pc.Run([&] {
       playback::FliPlayer player;
       ASSERT_TRUE(player.Init());
       player.frame_observer = [&](uint32_t) { ++pictures; };
-      player.Play(file.string());
+      player.cut_short_observer = [&](uint32_t record) { cut_at.push_back(record); };
+      player.Play(entry.path().string());
       player.Done();
     });
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.error_output;
+    EXPECT_EQ(rig.pc.machine().VideoMode(), platform::kModeText80x25);
     const size_t records_read = facts.frame_count + 1u;
     if (facts.whole_records >= records_read) {
-      EXPECT_EQ(outcome.exit_code, 0) << outcome.error_output;
       EXPECT_EQ(pictures, records_read);
-      EXPECT_EQ(rig.pc.machine().VideoMode(), platform::kModeText80x25);
+      EXPECT_TRUE(cut_at.empty());
     } else {
-      EXPECT_EQ(outcome.exit_code, 100);
       EXPECT_EQ(pictures, facts.whole_records);
+      EXPECT_EQ(cut_at, std::vector<uint32_t>{static_cast<uint32_t>(facts.whole_records + 1)});
     }
   }
   if (files == 0) GTEST_SKIP() << "no .fli files in " << folder;

@@ -47,6 +47,11 @@ void Journey::WriteAnimation(const std::string& name) {
   fli_writer::WriteFile(folder_ / name, EncodeFile(animation));
 }
 
+void Journey::CutShort(const std::string& name, size_t bytes) {
+  const std::filesystem::path path = folder_ / name;
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) - bytes);
+}
+
 void Journey::MakeReadOnly(const std::string& name) {
   std::filesystem::permissions(folder_ / name, std::filesystem::perms::owner_write |
                                                    std::filesystem::perms::group_write |

@@ -45,6 +45,9 @@ class Journey {
   void WriteFile(const std::string& name, const std::string& bytes);
   void WriteAnimation(const std::string& name);  // a short, well-made FLI file
   void MakeReadOnly(const std::string& name);
+  // The file with its last `bytes` dropped; kRingRecordBytes drops the animation's ring frame.
+  void CutShort(const std::string& name, size_t bytes);
+  static constexpr size_t kRingRecordBytes = 16 + 6 + 64000;
 
   platform::HeadlessHost& host() { return pc_.host(); }
   platform::Machine& machine() { return pc_.machine(); }

@@ -3,6 +3,7 @@
 #include "player/player_main.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <optional>
 #include <string>
@@ -207,22 +208,58 @@ TEST(PlayerPromptTest, TypedNameBecomesTheFileToPlay) {
 }
 
 TEST(PlayerPromptTest, FileThatCannotBePlayedReturnsQuietlyToTheMenu) {
-  for (const char* kind : {"missing", "read-only", "no FLI"}) {
+  for (const char* kind : {"missing", "no FLI", "a FIFO"}) {
     SCOPED_TRACE(kind);
     Journey journey;
     journey.WriteFile("PELVANO.CFG", "1\r\n");
     const std::string name = "anim.fli";
-    if (std::string(kind) == "read-only") {
-      journey.WriteAnimation(name);
-      journey.MakeReadOnly(name);
-    } else if (std::string(kind) == "no FLI") {
-      journey.WriteFile(name, std::string(4000, 'x'));
+    if (std::string(kind) == "no FLI") journey.WriteFile(name, std::string(4000, 'x'));
+    if (std::string(kind) == "a FIFO") {
+      ASSERT_EQ(mkfifo(name.c_str(), 0666), 0);
     }
     journey.host().Type("1anim\rx");
     const auto outcome = journey.Run();
     const auto& shots = journey.snapshots();
     ASSERT_EQ(shots.size(), 7u);
     EXPECT_EQ(shots.back().graphics_turns, 0);
+    ExpectMenu(shots.back(), 1);
+    ExpectCreditsAndExit(journey, outcome);
+  }
+}
+
+// A read-only animation plays; one cut short shows what it holds and the menu comes back, the
+// continuous playback ending by itself. An intro cut short is followed by the menu.
+TEST(PlayerPromptTest, ReadOnlyAndCutShortAnimationsPlayAndTheMenuComesBack) {
+  struct Case {
+    const char* what;
+    const char* config;
+    const char* file;
+    size_t cut_bytes;  // 0: read-only instead
+  };
+  const Case cases[] = {
+      {"read-only", "2\r\n", "anim.fli", 0},
+      {"inside the ring frame, once", "2\r\n", "anim.fli", 5},
+      {"inside the ring frame, continuous", "1\r\n", "anim.fli", 5},
+      {"without a ring frame, continuous", "1\r\n", "anim.fli", Journey::kRingRecordBytes},
+      {"the intro without a ring frame", "1\r\n", "OXTA.DAT", Journey::kRingRecordBytes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Journey journey;
+    journey.WriteFile("PELVANO.CFG", c.config);
+    journey.WriteAnimation(c.file);
+    if (c.cut_bytes == 0) {
+      journey.MakeReadOnly(c.file);
+    } else {
+      journey.CutShort(c.file, c.cut_bytes);
+    }
+    const bool intro = std::string(c.file) == "OXTA.DAT";
+    journey.host().Type(intro ? "x" : "1anim\rx");
+    const auto outcome = journey.Run();
+    const auto& shots = journey.snapshots();
+    ASSERT_EQ(shots.size(), intro ? 1u : 7u);
+    EXPECT_GT(shots.back().graphics_turns, 0);
+    EXPECT_EQ(shots.back().video_mode, platform::kModeText80x25);
     ExpectMenu(shots.back(), 1);
     ExpectCreditsAndExit(journey, outcome);
   }

@@ -3,8 +3,10 @@
 #include "setup/setup_main.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -114,13 +116,57 @@ TEST_F(SetupRun, GoesStraightToThePromptWithoutTheIntro) {
   EXPECT_EQ(outcome.transcript, kPromptScreen + ":1\n\n");
 }
 
+TEST_F(SetupRun, PromptsAfterAnIntroCutShort) {
+  const fs::path intro = fs::path(PELVANO_ANIMATIONS_DIR) / "OXTA.DAT";
+  fs::copy_file(intro, "OXTA.DAT");
+  fs::resize_file("OXTA.DAT", fs::file_size(intro) - 7);
+  bool saw_graphics = false;
+  const auto outcome = Run("1\r", &saw_graphics);
+  EXPECT_TRUE(saw_graphics);
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.error_output, "");
+  EXPECT_EQ(outcome.transcript, kPromptScreen + ":1\n\n");
+  EXPECT_EQ(ConfigBytes(), "1\r\n");
+}
+
+// A configuration that cannot be written ends the program with the run-time error of the step
+// that failed and the cause in plain words; the file that was there stays as it was, and nothing
+// else is left in the folder.
+TEST_F(SetupRun, AFailedWriteKeepsTheOldFileAndSaysWhy) {
+  std::ofstream("PELVANO.CFG", std::ios::binary) << "2\r\n";
+  platform::HeadlessPc::Outcome outcome;
+  {
+    // No byte may be written, as on a full disk; the write fails instead of ending the process.
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit none = before;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &none);
+    signal(SIGXFSZ, SIG_IGN);
+    outcome = Run("1\r");
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, SIG_DFL);
+  }
+  EXPECT_TRUE(outcome.run_time_error);
+  EXPECT_EQ(outcome.exit_code, 101);
+  EXPECT_TRUE(
+      std::regex_match(outcome.error_output,
+                       std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n"
+                                  "pelvano-setup: cannot write PELVANO.CFG: File too large\n")))
+      << outcome.error_output;
+  EXPECT_EQ(ConfigBytes(), "2\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+}
+
 TEST_F(SetupRun, AFileThatCannotBeCreatedEndsWithTheRunTimeError) {
   fs::create_directory("PELVANO.CFG");
   const auto outcome = Run("1\r");
   EXPECT_TRUE(outcome.run_time_error);
   EXPECT_EQ(outcome.exit_code, 5);  // access denied
-  EXPECT_TRUE(std::regex_match(outcome.error_output,
-                               std::regex("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
+  EXPECT_TRUE(
+      std::regex_match(outcome.error_output,
+                       std::regex("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n"
+                                  "pelvano-setup: cannot write PELVANO.CFG: Is a directory\n")))
       << outcome.error_output;
   EXPECT_TRUE(fs::is_directory("PELVANO.CFG"));
 }

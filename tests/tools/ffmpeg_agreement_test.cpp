@@ -5,8 +5,8 @@
 // Alignment: ffmpeg gives one picture per frame record too, records without data (a repeat of the
 // picture before) and the ring frame included, and is told to keep them all (-fps_mode
 // passthrough), so picture k of one is picture k of the other. A file that ends before its ring
-// frame: fli2png stops with run-time error 100 after the last whole record, and ffmpeg has given
-// just as many.
+// frame: fli2png stops after the last whole record and says where the file ends, and ffmpeg has
+// given just as many.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,9 +83,10 @@ TEST_P(FfmpegAgreement, ShowsTheSamePicturesAndColours) {
   const std::vector<IndexedPicture> theirs = FfmpegPictures(file);
 
   if (ours.exit_code != 0) {
-    // Only a file cut short may end otherwise, with the run-time error of a read past the end.
-    EXPECT_EQ(ours.exit_code, 100) << ours.standard_error;
-    EXPECT_NE(ours.standard_error.find("Runtime error 100 at "), std::string::npos);
+    // Only a file cut short may end otherwise.
+    EXPECT_EQ(ours.exit_code, 1) << ours.standard_error;
+    EXPECT_NE(ours.standard_error.find(": the file ends inside frame "), std::string::npos)
+        << ours.standard_error;
   }
   ASSERT_EQ(pngs.size(), theirs.size());
   ASSERT_FALSE(pngs.empty());

@@ -1,6 +1,7 @@
 // fli2png as a program: one PNG per frame record with the DAC's colours as the VGA shows them,
-// and how it ends on files it cannot show whole.
+// and how it ends on files it cannot show whole or at all.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <regex>
@@ -97,24 +98,41 @@ TEST_F(Fli2Png, AFileItCannotShowAtAllGivesAMessageAndNoPicture) {
   fw::Animation wrong_magic = ThreeFrames().animation;
   wrong_magic.header.magic = 0xAF13;  // neither FLI (AF11h) nor FLC (AF12h)
   const fs::path refused = WriteAnimation(fw::EncodeFile(wrong_magic));
-  for (const fs::path& file : {folder_.path() / "missing.fli", refused, folder_.path()}) {
+  // What is no regular file must not hold it up: a FIFO without a writer, an endless device.
+  const fs::path fifo = folder_.path() / "fifo.fli";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  const fs::path zero = folder_.path() / "zero.fli";
+  fs::create_symlink("/dev/zero", zero);
+  for (const fs::path& file :
+       {folder_.path() / "missing.fli", refused, folder_.path(), fifo, zero}) {
     SCOPED_TRACE(file);
-    const CommandResult run = Run(file, OutDir().string());
+    const CommandResult run = RunCommand({"timeout", "5", FLI2PNG_PATH, file, OutDir()});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_NE(run.standard_error.find(file.string()), std::string::npos) << run.standard_error;
     EXPECT_TRUE(NumberedPngs(OutDir()).empty());
   }
 }
 
-TEST_F(Fli2Png, AFileCutShortGivesThePicturesSoFarAndTheRunTimeError) {
-  fw::Bytes bytes = fw::EncodeFile(ThreeFrames().animation);
-  bytes.resize(bytes.size() - 5);  // into the ring frame's data
-  const CommandResult run = Run(WriteAnimation(bytes), OutDir().string());
-  EXPECT_EQ(run.exit_code, 100);
-  EXPECT_TRUE(std::regex_match(run.standard_error,
-                               std::regex("Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
-      << run.standard_error;
-  EXPECT_EQ(NumberedPngs(OutDir()).size(), 3u);
+// A file cut short gives the pictures of the records read whole, then says where it ends.
+TEST_F(Fli2Png, AFileCutShortGivesThePicturesSoFarAndSaysWhereItEnds) {
+  const fw::Bytes whole = fw::EncodeFile(ThreeFrames().animation);
+  const size_t frame1_end = 128 + fw::EncodeFrame(ThreeFrames().animation.frames[0]).size();
+  struct Case {
+    size_t keep_bytes;
+    size_t pictures;
+    int frame;
+  };
+  for (const Case& c : {Case{whole.size() - 5, 3, 4}, Case{frame1_end + 20, 1, 2},
+                        Case{frame1_end, 1, 2}, Case{140, 0, 1}}) {
+    SCOPED_TRACE(c.keep_bytes);
+    fs::remove_all(OutDir());
+    const fs::path file = WriteAnimation(fw::Bytes(whole.begin(), whole.begin() + c.keep_bytes));
+    const CommandResult run = Run(file, OutDir().string());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.standard_error, "fli2png: " + file.string() + ": the file ends inside frame " +
+                                      std::to_string(c.frame) + "\n");
+    EXPECT_EQ(NumberedPngs(OutDir()).size(), c.pictures);
+  }
 }
 
 TEST_F(Fli2Png, APictureThatCannotBeWrittenEndsTheExportWithItsName) {
@@ -128,12 +146,21 @@ TEST_F(Fli2Png, APictureThatCannotBeWrittenEndsTheExportWithItsName) {
   EXPECT_TRUE(ReadIndexedPng(OutDir() / "0001.png").pixels == ThreeFrames().pictures[0]);
 }
 
-TEST_F(Fli2Png, PlaysAReadOnlyFile) {
-  const fs::path file = WriteAnimation(fw::EncodeFile(ThreeFrames().animation));
-  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  const CommandResult run = Run(file, OutDir().string());
-  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
-  EXPECT_EQ(NumberedPngs(OutDir()).size(), 4u);
+// Played where it lies: read-only, and under a name the player's DOS names cannot say.
+TEST_F(Fli2Png, PlaysAReadOnlyFileInPlace) {
+  const fw::Bytes bytes = fw::EncodeFile(ThreeFrames().animation);
+  const std::vector<std::string> names = {"anim.fli", "back\\slash.fli",
+                                          std::string(250, 'n') + ".fli"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    fs::remove_all(OutDir());
+    const fs::path file = folder_.path() / name;
+    fw::WriteFile(file, bytes);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const CommandResult run = Run(file, OutDir().string());
+    EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+    EXPECT_EQ(NumberedPngs(OutDir()).size(), 4u);
+  }
 }
 
 }  // namespace

@@ -1,18 +1,21 @@
 // fli2png FILE OUTDIR: plays FILE once with pelvano's own player on a headless machine and writes
 // the picture of every frame record read as OUTDIR/0001.png, 0002.png, ... OUTDIR "-" writes
-// nothing. Exit 0 after the ring frame; 1 when FILE cannot be opened or is not an animation the
-// player accepts; the run-time error's number when the file is cut short.
+// nothing. Exit 0 after the ring frame; 1 when FILE cannot be opened, is not a regular file or is
+// not an animation the player accepts, and when it is cut short (after the pictures before the
+// record it ends in).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "tools/fli2png/frame_render.h"
 #include "tools/fli2png/png_export_pool.h"
@@ -23,61 +26,61 @@ namespace fs = std::filesystem;
 
 constexpr int kExitFailure = 1;
 
-// The player opens its file for reading and writing, as DOS programs did, so it would refuse a
-// read-only file; and it takes DOS names: at most 255 characters, a backslash between folders.
-// Such a file is played from a private, writable copy under a short name, removed again on the way
-// out; any other is played where it is.
-class PlayableFile {
- public:
-  explicit PlayableFile(const fs::path& source) : dos_name_(source.string()) {
-    const fs::perms perms = fs::status(source).permissions();
-    const bool player_may_open = (perms & fs::perms::owner_write) != fs::perms::none &&
-                                 dos_name_.size() <= kMaxDosNameLength &&
-                                 dos_name_.find('\\') == std::string::npos;
-    if (player_may_open) return;
-    std::string pattern = (fs::temp_directory_path() / "fli2png-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error(std::string("cannot make a temporary folder: ") +
-                               std::strerror(errno));
-    }
-    copy_folder_ = pattern;
-    const fs::path copy = copy_folder_ / "ANIM.FLI";
-    fs::copy_file(source, copy);
-    fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write);
-    dos_name_ = copy.string();
-  }
-  ~PlayableFile() {
-    std::error_code ignored;
-    if (!copy_folder_.empty()) fs::remove_all(copy_folder_, ignored);
-  }
-  PlayableFile(const PlayableFile&) = delete;
-  PlayableFile& operator=(const PlayableFile&) = delete;
+constexpr size_t kMaxDosNameLength = 255;
 
-  const std::string& dos_name() const { return dos_name_; }
+// The file as fli2png checked it: opened without waiting (a FIFO or a device would block an open
+// or never end) and known to be a regular file. Held open while the player plays it.
+class CheckedFile {
+ public:
+  explicit CheckedFile(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+    if (fd_ < 0) {
+      problem_ = std::strerror(errno);
+      return;
+    }
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) {
+      problem_ = std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+      problem_ = "it is a folder";
+    } else if (!S_ISREG(st.st_mode)) {
+      problem_ = "it is not a regular file";
+    }
+  }
+  ~CheckedFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  CheckedFile(const CheckedFile&) = delete;
+  CheckedFile& operator=(const CheckedFile&) = delete;
+
+  // Empty when the file can be played.
+  const std::string& problem() const { return problem_; }
+
+  // The player takes DOS names: at most 255 characters, a backslash between folders. A path it
+  // would read otherwise reaches the file through the descriptor held here.
+  std::string DosName(const std::string& path) const {
+    if (path.size() <= kMaxDosNameLength && path.find('\\') == std::string::npos) return path;
+    return "/proc/self/fd/" + std::to_string(fd_);
+  }
 
  private:
-  static constexpr size_t kMaxDosNameLength = 255;
-  fs::path copy_folder_;
-  std::string dos_name_;
+  int fd_;
+  std::string problem_;
 };
 
 int Run(const std::string& file, const std::string& out_dir) {
-  if (fs::is_directory(file)) {
-    std::cerr << "fli2png: cannot open " << file << ": it is a folder\n";
-    return kExitFailure;
-  }
-  if (!std::ifstream(file, std::ios::binary)) {
-    std::cerr << "fli2png: cannot open " << file << ": " << std::strerror(errno) << '\n';
+  const CheckedFile checked(file);
+  if (!checked.problem().empty()) {
+    std::cerr << "fli2png: cannot open " << file << ": " << checked.problem() << '\n';
     return kExitFailure;
   }
   const bool write_pictures = out_dir != "-";
   if (write_pictures) fs::create_directories(out_dir);
 
-  const PlayableFile playable(file);
   std::optional<fli2png::PngExportPool> pool;
   if (write_pictures) pool.emplace(out_dir);
   const fli2png::RenderOutcome outcome =
-      fli2png::RenderFrames(playable.dos_name(), [&](const fli2png::ShownFrame& frame) {
+      fli2png::RenderFrames(checked.DosName(file), [&](const fli2png::ShownFrame& frame) {
         return !pool || pool->Submit(frame.record_number, frame.pixels, frame.width,
                                      frame.height, *frame.colours);
       });
@@ -96,6 +99,10 @@ int Run(const std::string& file, const std::string& out_dir) {
       return kExitFailure;
     case fli2png::RenderResult::Refused:
       std::cerr << "fli2png: " << file << ": " << outcome.error_output << '\n';
+      return kExitFailure;
+    case fli2png::RenderResult::CutShort:
+      std::cerr << "fli2png: " << file << ": the file ends inside frame " << outcome.cut_short_at
+                << '\n';
       return kExitFailure;
     case fli2png::RenderResult::RunError:
       std::cerr << outcome.error_output;

@@ -50,6 +50,9 @@ RenderOutcome RenderFrames(const std::string& dos_name, const FrameHandler& on_f
     playback::FliPlayer player;
     if (!player.Init()) return;
     player.frame_observer = observer;
+    player.cut_short_observer = [&](uint32_t record_number) {
+      outcome.cut_short_at = record_number;
+    };
     player.Play(dos_name);
     player.Done();
   });
@@ -65,6 +68,8 @@ RenderOutcome RenderFrames(const std::string& dos_name, const FrameHandler& on_f
     outcome.result = RenderResult::Stopped;
   } else if (run.exit_code != 0) {
     outcome.result = RenderResult::Failed;
+  } else if (outcome.cut_short_at != 0) {
+    outcome.result = RenderResult::CutShort;
   } else if (outcome.frames_shown == 0) {
     outcome.result = RenderResult::NotPlayed;
   }

@@ -1,6 +1,7 @@
 // Plays an animation (FLI or FLC) once with the system's own player on a headless machine, without
 // real-time waits, and hands over every picture the playback shows: one per frame record read,
-// from record 1 to the ring frame (a record without data shows the picture before it again).
+// from record 1 to the ring frame (a record without data shows the picture before it again), or
+// to the last record read whole when the file is cut short.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,8 @@ enum class RenderResult {
   Played,     // through the ring frame, or as far as the player plays such a file
   NotPlayed,  // the player could not open the file, or its header is neither FLI nor FLC
   Refused,    // an FLC whose pictures cannot be shown; error_output says why
-  RunError,   // the playback ended the program with a run-time error (the file is cut short)
+  CutShort,   // the file ends inside a frame record: the pictures before it were handed over
+  RunError,   // the playback ended the program with a run-time error
   Stopped,    // the frame handler asked to stop
   Failed,     // something else went wrong; error_output says what
 };
@@ -32,6 +34,7 @@ enum class RenderResult {
 struct RenderOutcome {
   RenderResult result = RenderResult::Played;
   uint32_t frames_shown = 0;
+  uint32_t cut_short_at = 0;  // CutShort: the record that could not be read whole (1 for frame 1)
   int exit_code = 0;         // the run-time error's number for RunError
   std::string error_output;  // what the program wrote to standard error
 };

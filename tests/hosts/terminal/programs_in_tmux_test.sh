@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # pelvano and pelvano-setup in tmux, as a person uses them: pelvano-setup writing each answer, the
-# player's whole journey, a configuration it does not accept, and an animation cut short.
+# player's whole journey (with a read-only animation), a configuration it does not accept, an
+# animation cut short, names that are no regular files, and pelvano-setup on a full disk.
 # Usage: programs_in_tmux_test.sh PELVANO PELVANO_SETUP MAKE_ANIMATIONS
 source "$(dirname "$0")/tmux_harness.sh"
 pelvano="$1"
@@ -52,6 +53,7 @@ expect_screen "Invalid Config File, Please Run Setup.exe"
 
 # --- pelvano: the whole journey, playing until a key ------------------------------------------
 printf '1\r\n' >"$WORK/PELVANO.CFG"
+chmod a-w "$WORK/MOVIE.FLI"  # read-only: nothing is written to an animation, so it plays
 EXTRA_ENV="COLORTERM=truecolor" start_pane 100 40
 run "$pelvano"
 wait_for "X - Exit Pelvano v1.20" 20
@@ -81,7 +83,7 @@ keys x
 expect_exit 0
 grep -qE '^Pelvano v1\.20 By: .+\[.+\]$' <<<"$(screen)" || fail "no credits line on the main screen"
 
-# --- pelvano: an animation cut short ----------------------------------------------------------
+# --- pelvano: an animation cut short: what it holds is shown, then the menu is back ------------
 printf '2\r\n' >"$WORK/PELVANO.CFG"
 start_pane 100 40
 run "$pelvano"
@@ -90,8 +92,64 @@ keys 1
 wait_for "Enter The FileName [No .FLI] :"
 type_text "cut"
 keys Enter
-expect_exit 100
-grep -qE '^Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\.$' <<<"$(screen)" ||
-  fail "no run-time error line"
+wait_for "X - Exit Pelvano v1.20" 10
+keys x
+expect_exit 0
+if grep -q "Runtime error" <<<"$(screen)"; then fail "a run-time error for a file cut short"; fi
+
+# --- pelvano: names that are no regular files are passed over at once -------------------------
+mkfifo "$WORK/fifo.fli"
+mkdir "$WORK/dir.fli"
+python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$WORK/sock.fli"
+mv "$WORK/OXTA.DAT" "$WORK/OXTA.KEEP"
+ln -s /dev/zero "$WORK/OXTA.DAT"  # an intro that never ends, were it read
+start_pane 100 40
+run "timeout --foreground 20 $pelvano"
+wait_for "X - Exit Pelvano v1.20" 5
+for name in fifo dir sock; do
+  keys 1
+  wait_for "Enter The FileName [No .FLI] :" 5
+  type_text "$name"
+  keys Enter
+  wait_for "X - Exit Pelvano v1.20" 5
+done
+keys x
+expect_exit 0
+rm "$WORK/OXTA.DAT"
+mv "$WORK/OXTA.KEEP" "$WORK/OXTA.DAT"
+
+mv "$WORK/PELVANO.CFG" "$WORK/PELVANO.KEEP"
+mkfifo "$WORK/PELVANO.CFG"
+start_pane 100 40
+run "timeout --foreground 20 $pelvano"
+expect_exit 2
+expect_screen "Invalid Config File, Please Run Setup.Exe"
+rm "$WORK/PELVANO.CFG"
+mv "$WORK/PELVANO.KEEP" "$WORK/PELVANO.CFG"
+
+# --- setup on a full disk: the old PELVANO.CFG is kept, byte for byte --------------------------
+full="$WORK/full"
+mkdir "$full"
+if mount -t tmpfs -o size=64k tmpfs "$full" 2>"$WORK/mount.err"; then
+  trap 'umount "$full" 2>/dev/null || true; cleanup' EXIT
+  printf '2\r\n' >"$full/PELVANO.CFG"
+  dd if=/dev/zero of="$full/filler" bs=4k 2>/dev/null || true
+  start_pane 100 40
+  run "cd $full && $setup"
+  wait_for "           2 - Play Once, then quit"
+  type_text "1"
+  keys Enter
+  expect_exit 101
+  grep -qE '^Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\.$' <<<"$(screen)" ||
+    fail "setup on a full disk: no run-time error line"
+  expect_screen "pelvano-setup: cannot write PELVANO.CFG: No space left on device"
+  [[ "$(od -An -c "$full/PELVANO.CFG" | tr -s ' ')" == " 2 \r \n" ]] ||
+    fail "setup on a full disk changed PELVANO.CFG: $(od -An -c "$full/PELVANO.CFG")"
+  [[ "$(ls -A "$full" | tr '\n' ' ')" == "PELVANO.CFG filler " ]] ||
+    fail "setup on a full disk left: $(ls -A "$full")"
+  umount "$full"
+else
+  echo "skipped setup on a full disk: cannot mount a tmpfs ($(cat "$WORK/mount.err"))"
+fi
 
 finish

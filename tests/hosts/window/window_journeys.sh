@@ -315,8 +315,7 @@ printf '2\r\n' >"$work/pelvano/PELVANO.CFG"
 "$bin/window_test_animation" "$work/pelvano/wsteps.fli"
 steps=(2 space 1 w s t e p s Return frames:wsteps)
 if [ -n "$real_fli" ] && [ -f "$real_fli/fade.fli" ]; then
-  cp "$real_fli/fade.fli" "$work/pelvano/fade.fli"
-  chmod u+w "$work/pelvano/fade.fli"  # the player asks for write access and passes over read-only files
+  cp "$real_fli/fade.fli" "$work/pelvano/fade.fli"  # read-only, as the shared copy is
   steps+=(Return f a d e Return frames:fade)  # Enter: the bar stayed on "Play"
 fi
 journey pelvano "$work/pelvano" "${steps[@]}" x
