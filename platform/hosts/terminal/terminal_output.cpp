@@ -10,13 +10,17 @@
 namespace platform {
 
 TerminalOutput::TerminalOutput(int fd) : fd_(fd) {
+  // A description of the terminal of the writer's own, without O_NONBLOCK: one write() hands over
+  // a whole update and the kernel waits for room inside it, where a non-blocking descriptor
+  // would take a poll() and a write() for every few kilobytes the terminal reads.
+  if (const char* name = ttyname(fd)) blocking_fd_ = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe_[0] = wake_pipe_[1] = -1;
   writer_ = std::thread([this] { WriterLoop(); });
 }
 
 TerminalOutput::~TerminalOutput() {
   Discard();
-  for (const int fd : wake_pipe_) {
+  for (const int fd : {wake_pipe_[0], wake_pipe_[1], blocking_fd_}) {
     if (fd >= 0) close(fd);
   }
 }
@@ -80,19 +84,23 @@ void TerminalOutput::WriterLoop() {
 }
 
 bool TerminalOutput::WriteAll(const std::string& bytes) {
+  const int fd = blocking_fd_ >= 0 ? blocking_fd_ : fd_;
   size_t sent = 0;
   while (sent < bytes.size()) {
-    const ssize_t written = write(fd_, bytes.data() + sent, bytes.size() - sent);
+    const ssize_t written = write(fd, bytes.data() + sent, bytes.size() - sent);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;  // gone
     if (written > 0) {
       sent += static_cast<size_t>(written);
       const std::lock_guard lock(mutex_);
       bytes_written_ += static_cast<uint64_t>(written);
-      continue;
+      if (stopping_) return false;
+      if (fd == blocking_fd_) continue;
     }
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;  // gone
-    // No room: wait until there is, or until the program ends.
-    pollfd fds[2] = {{fd_, POLLOUT, 0}, {wake_pipe_[0], POLLIN, 0}};
+    if (sent == bytes.size()) break;
+    // Without a blocking descriptor: the terminal took what it had room for (a write now would
+    // be refused), so wait until it has room again, or until the program ends.
+    pollfd fds[2] = {{fd, POLLOUT, 0}, {wake_pipe_[0], POLLIN, 0}};
     const nfds_t count = wake_pipe_[0] >= 0 ? 2 : 1;
     if (poll(fds, count, -1) < 0 && errno != EINTR) return false;
     if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;

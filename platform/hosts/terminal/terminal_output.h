@@ -1,6 +1,6 @@
 // Screen output that never makes the program wait for the terminal: each update is handed to a
-// writer thread of its own, which writes it whole, waiting in poll() while the terminal has no
-// room (a slow link, a busy terminal) rather than trying again and again. While one update is
+// writer thread of its own, which writes it whole, waiting while the terminal has no room (a slow
+// link, a busy terminal) rather than trying again and again. While one update is
 // still going out no newer one is made: the program skips it and a later update shows the newest
 // screen, so a slow terminal drops frames and the playback keeps its time.
 #pragma once
@@ -25,17 +25,19 @@ class TerminalOutput {
   // Starts an update (the caller checked !Busy()). `update` is left empty, with the storage of
   // the update before, so that a frame's bytes are not allocated anew each time.
   void Send(std::string& update);
-  // Drops what is left of the current update and stops the writer (the program is ending).
+  // Stops the writer once it has written what it writes now (the program is ending): so that no
+  // part of an update reaches the terminal after it is given back.
   void Discard();
 
   uint64_t bytes_written();
 
  private:
   void WriterLoop();
-  // Writes `pending_` whole unless told to stop; false when the terminal is gone or stopping.
+  // Writes `bytes` whole; false when the terminal is gone or the program ends.
   bool WriteAll(const std::string& bytes);
 
   int fd_;
+  int blocking_fd_ = -1;
   int wake_pipe_[2] = {-1, -1};  // a byte here ends the writer's wait in poll()
 
   std::mutex mutex_;
