@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 
 #include "platform/console.h"
 #include "platform/machine.h"
@@ -17,20 +16,35 @@ constexpr size_t kReadPiece = 0xFFFF;
 }  // namespace
 
 bool IsFlcFile(const std::string& file_name) {
-  std::ifstream in(dos::HostPath(file_name), std::ios::binary);
-  std::array<char, 6> start{};
-  if (!in.read(start.data(), start.size())) return false;
-  return ReadU16(reinterpret_cast<const uint8_t*>(start.data()) + 4) == kFlcMagic;
+  // Through the file services, which open only regular files and never wait on one.
+  dos::UntypedFile file;
+  file.Assign(file_name);
+  file.Reset(dos::IoCheck::Off);
+  if (dos::IOResult() != 0) return false;
+  std::array<uint8_t, 6> start{};
+  file.BlockRead(start.data(), static_cast<uint16_t>(start.size()), dos::IoCheck::Off);
+  const bool read = dos::IOResult() == 0;
+  file.Close(dos::IoCheck::Off);
+  dos::IOResult();
+  return read && ReadU16(start.data() + 4) == kFlcMagic;
 }
 
-void FlcPlayer::ReadExactly(uint8_t* into, size_t count) {
+// Unchecked: a file cut short ends its playback, not the program.
+bool FlcPlayer::ReadExactly(uint8_t* into, size_t count) {
   while (count != 0) {
     const size_t piece = std::min(count, kReadPiece);
-    file_.BlockRead(into, static_cast<uint16_t>(piece));
+    file_.BlockRead(into, static_cast<uint16_t>(piece), dos::IoCheck::Off);
+    if (dos::IOResult() != 0) return false;
     into += piece;
     count -= piece;
     position_ += piece;
   }
+  return true;
+}
+
+bool FlcPlayer::CutShort() {
+  if (cut_short_observer) cut_short_observer(record_number_ + 1);
+  return false;
 }
 
 void FlcPlayer::SkipTo(uint64_t position) {
@@ -47,7 +61,7 @@ bool FlcPlayer::ShowNextRecord() {
   for (;;) {
     std::array<uint8_t, FlcRecordHeader::kBytes> bytes{};
     const uint64_t record_at = position_;
-    ReadExactly(bytes.data(), bytes.size());
+    if (!ReadExactly(bytes.data(), bytes.size())) return CutShort();
     const FlcRecordHeader record = FlcRecordHeader::FromBytes(bytes);
     // A size below the header's own would step backwards or stand still.
     if (record.Size < FlcRecordHeader::kBytes) return false;
@@ -62,7 +76,7 @@ bool FlcPlayer::ShowNextRecord() {
     for (size_t done = 0; done < data_size;) {
       const size_t piece = std::min(data_size - done, kReadPiece);
       data_.resize(done + piece);
-      ReadExactly(data_.data() + done, piece);
+      if (!ReadExactly(data_.data() + done, piece)) return CutShort();
       done += piece;
     }
     DecodeFlcFrame(data_, record.ChunkCount, picture_);
@@ -79,9 +93,10 @@ FlcPlayer::Outcome FlcPlayer::Play(const std::string& file_name, bool loop) {
   position_ = 0;
   record_number_ = 0;
   std::array<uint8_t, FlcHeader::kBytes> bytes{};
-  ReadExactly(bytes.data(), bytes.size());
+  // A file shorter than its header is no animation to play.
+  const bool header_read = ReadExactly(bytes.data(), bytes.size());
   header_ = FlcHeader::FromBytes(bytes);
-  if (header_.Magic != kFlcMagic) {
+  if (!header_read || header_.Magic != kFlcMagic) {
     file_.Close(dos::IoCheck::Off);
     return Outcome::NotFlc;
   }

@@ -6,7 +6,7 @@
 // The records are read from frame 1 (at the header's offset, 128 when it says 0) on; a prefix or
 // any other record that is not a frame is stepped over by its size. After the ring frame a
 // continuous playback goes on from frame 2 (the header's offset, else the record after frame 1). A
-// file cut short ends the program with run-time error 100, as an FLI file does.
+// file cut short shows the frames read whole and ends its playback there, as an FLI file does.
 #pragma once
 
 #include <cstdint>
@@ -41,13 +41,15 @@ class FlcPlayer {
   const std::string& refusal() const { return refusal_; }
 
   FrameObserver frame_observer;  // called as for FliPlayer
+  CutShortObserver cut_short_observer;
 
  private:
   // Reads records up to the next frame and applies it; false when no frame could be read there (a
-  // record whose size cannot be stepped over).
+  // record whose size cannot be stepped over, or the file ending inside it).
   bool ShowNextRecord();
   void SkipTo(uint64_t position);
-  void ReadExactly(uint8_t* into, size_t count);
+  bool ReadExactly(uint8_t* into, size_t count);  // false when the file ends first
+  bool CutShort();
   int32_t NextFrameUnits();
 
   dos::UntypedFile file_;

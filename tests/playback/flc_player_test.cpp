@@ -269,6 +269,42 @@ TEST(FlcLooping, GoesOnFromFrameTwoUntilAKeyAndSkipsRecordsThatAreNotFrames) {
   }
 }
 
+// As with FLI: a file that ends inside a record shows the frames read whole and ends its playback
+// there, once or continuous; one shorter than its header is no FLC.
+TEST(FlcCutShort, ShowsTheFramesReadWholeAndEndsThePlayback) {
+  std::vector<fw::Picture> pictures;
+  for (int k = 1; k <= 3; ++k) pictures.push_back(fw::Picture(16, static_cast<uint8_t>(k)));
+  fw::Bytes bytes = fw::EncodeFlcFile(
+      fw::EncodeFlcAnimation(pictures, std::vector<fw::Palette256>(3, PaletteOf(0)), 4, 4, 10));
+  bytes.resize(bytes.size() - 3);  // inside the ring frame
+  for (const bool loop : {false, true}) {
+    SCOPED_TRACE(loop ? "continuous" : "once");
+    PlaybackRig rig(65536);
+    const std::string file = rig.Write(bytes, "cut.flc");
+    std::vector<int> colours;
+    std::vector<uint32_t> cut_at;
+    playback::FlcPlayer::Outcome outcome{};
+    const auto run = rig.pc.Run([&] {
+      playback::FlcPlayer player;
+      player.frame_observer = [&](uint32_t) {
+        colours.push_back(rig.pc.machine().Picture()->pixels[0]);
+      };
+      player.cut_short_observer = [&](uint32_t record) { cut_at.push_back(record); };
+      outcome = player.Play(file, loop);
+    });
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.error_output, "");
+    EXPECT_EQ(outcome, playback::FlcPlayer::Outcome::Played);
+    EXPECT_EQ(colours, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(cut_at, std::vector<uint32_t>{4});
+    EXPECT_EQ(rig.pc.machine().VideoMode(), platform::kModeText80x25);
+  }
+  PlaybackRig rig;
+  EXPECT_EQ(
+      FlcRun(rig, rig.Write(fw::Bytes(bytes.begin(), bytes.begin() + 100), "short.flc")).outcome,
+      playback::FlcPlayer::Outcome::NotFlc);
+}
+
 TEST(FlcPace, MillisecondsBecomeTimerUnitsWithoutDrift) {
   for (const uint32_t ms : {1u, 10u, 33u, 70u, 1000u}) {
     playback::MillisecondFrameTimes times(ms);

@@ -41,6 +41,9 @@ RenderOutcome RenderFrames(const std::string& dos_name, const FrameHandler& on_f
     if (playback::IsFlcFile(dos_name)) {
       playback::FlcPlayer player;
       player.frame_observer = observer;
+      player.cut_short_observer = [&](uint32_t record_number) {
+        outcome.cut_short_at = record_number;
+      };
       if (player.Play(dos_name, false) == playback::FlcPlayer::Outcome::Refused) {
         refused = true;
         outcome.error_output = player.refusal();
