@@ -12,8 +12,10 @@ namespace {
 
 constexpr uint8_t kEscByte = 0x1B;
 constexpr uint8_t kCtrlC = 0x03;
-// Longer than any key sequence a terminal sends; past it the bytes are not a key.
-constexpr size_t kLongestSequence = 32;
+// Longer than any key sequence or report a terminal sends: a sequence whose final byte does not
+// come within it is none. Decided on these first bytes alone, so a read that ends inside a long
+// sequence does not change what it is.
+constexpr size_t kLongestSequence = 64;
 
 constexpr KeyPress Extended(uint8_t scan_code) { return KeyPress{0, scan_code}; }
 constexpr KeyPress kEnterKey{0x0D, scan::kEnter};
@@ -162,12 +164,9 @@ void XtermKeyDecoder::Feed(std::string_view bytes, TimePoint now, std::vector<Ke
 
 void XtermKeyDecoder::Expire(TimePoint now, std::vector<KeyInput>& out) {
   if (pending_.empty() || now - pending_since_ < kEscapeWait) return;
-  // What waited is no sequence: an Esc on its own (its followers are keys of their own), or the
-  // start of a UTF-8 character that never ended.
-  if (static_cast<uint8_t>(pending_[0]) == kEscByte) {
-    out.push_back(KeyInput{KeyInput::Kind::Key, kEscKey});
-  }
-  pending_.erase(0, 1);
+  // What waited gets no more bytes: the longest key string it holds, else an Esc on its own (its
+  // followers are keys of their own), or the start of a UTF-8 character that never ended.
+  DecodeFront(out, /*waited_out=*/true);
   while (!pending_.empty() && DecodeFront(out)) {
   }
   pending_since_ = now;
@@ -178,17 +177,19 @@ std::optional<KeyDecoder::TimePoint> XtermKeyDecoder::Deadline() const {
   return pending_since_ + kEscapeWait;
 }
 
-bool XtermKeyDecoder::DecodeFront(std::vector<KeyInput>& out) {
+bool XtermKeyDecoder::DecodeFront(std::vector<KeyInput>& out, bool waited_out) {
   const auto first = static_cast<uint8_t>(pending_[0]);
   size_t length = 1;
   std::optional<KeyPress> key;
   if (first == kEscByte || first >= 0x80) {
-    const Match match = first == kEscByte ? MatchEscape(length, key) : MatchUtf8(length, key);
+    Match match =
+        first == kEscByte ? MatchEscape(length, key, waited_out) : MatchUtf8(length, key);
+    if (match == Match::NeedMore && waited_out) match = Match::None;
     if (match == Match::NeedMore) return false;
     if (match == Match::None) {
       // An Esc followed by something that is no sequence: the Esc key, then the rest as typed.
       length = 1;
-      if (first == kEscByte) key = kEscKey;
+      key = first == kEscByte ? std::optional<KeyPress>(kEscKey) : std::nullopt;
     }
   } else if (first == kCtrlC) {
     out.push_back(KeyInput{KeyInput::Kind::Break, {}});
@@ -200,10 +201,10 @@ bool XtermKeyDecoder::DecodeFront(std::vector<KeyInput>& out) {
   return true;
 }
 
-XtermKeyDecoder::Match XtermKeyDecoder::MatchEscape(size_t& length,
-                                                    std::optional<KeyPress>& key) const {
+XtermKeyDecoder::Match XtermKeyDecoder::MatchEscape(size_t& length, std::optional<KeyPress>& key,
+                                                    bool waited_out) const {
   const std::string_view text = pending_;
-  bool extra_needs_more = false;
+  bool extra_needs_more = false;  // a longer key string begins with what is here
   size_t best = 0;
   for (const Sequence& sequence : extra_) {
     if (text.starts_with(sequence.bytes) && sequence.bytes.size() > best) {
@@ -213,6 +214,8 @@ XtermKeyDecoder::Match XtermKeyDecoder::MatchEscape(size_t& length,
       extra_needs_more = true;
     }
   }
+  // What begins a longer key string waits for the rest of a split read, whatever it is on its own.
+  if (extra_needs_more && !waited_out) return Match::NeedMore;
   if (best > 0) {
     length = best;
     return Match::Complete;
@@ -222,8 +225,12 @@ XtermKeyDecoder::Match XtermKeyDecoder::MatchEscape(size_t& length,
     const char introducer = text[1];
     if (introducer == 'O') {  // SS3: "ESC O A", also with a modifier, "ESC O 5 A"
       size_t at = 2;
-      while (at < text.size() && ((text[at] >= '0' && text[at] <= '9') || text[at] == ';')) ++at;
-      if (at >= text.size()) return at > kLongestSequence ? Match::None : Match::NeedMore;
+      while (at < text.size() && at < kLongestSequence &&
+             ((text[at] >= '0' && text[at] <= '9') || text[at] == ';')) {
+        ++at;
+      }
+      if (at == kLongestSequence) return Match::None;
+      if (at >= text.size()) return Match::NeedMore;
       if (!IsFinalByte(static_cast<uint8_t>(text[at]))) return Match::None;
       length = at + 1;
       key = text[at] == 'M' ? std::optional<KeyPress>(kEnterKey) : LetterKey(text[at]);
@@ -260,10 +267,11 @@ XtermKeyDecoder::Match XtermKeyDecoder::MatchEscape(size_t& length,
     // its modified keys with '$', an intermediate by the standard, so a '$' right after plain
     // parameters ends the sequence too.
     size_t at = 2;
-    while (at < text.size() && static_cast<uint8_t>(text[at]) >= 0x30 &&
+    while (at < text.size() && at < kLongestSequence && static_cast<uint8_t>(text[at]) >= 0x30 &&
            static_cast<uint8_t>(text[at]) <= 0x3F) {
       ++at;
     }
+    if (at == kLongestSequence) return Match::None;
     const std::string_view params = text.substr(2, at - 2);
     const bool plain = params.empty() || (params[0] >= '0' && params[0] <= '9');
     if (at < text.size() && text[at] == '$' && plain) {
@@ -271,11 +279,12 @@ XtermKeyDecoder::Match XtermKeyDecoder::MatchEscape(size_t& length,
       key = TildeKey(FirstNumber(params));
       return Match::Complete;
     }
-    while (at < text.size() && static_cast<uint8_t>(text[at]) >= 0x20 &&
+    while (at < text.size() && at < kLongestSequence && static_cast<uint8_t>(text[at]) >= 0x20 &&
            static_cast<uint8_t>(text[at]) <= 0x2F) {
       ++at;
     }
-    if (at >= text.size()) return at > kLongestSequence ? Match::None : Match::NeedMore;
+    if (at == kLongestSequence) return Match::None;
+    if (at >= text.size()) return Match::NeedMore;
     const auto final_byte = static_cast<uint8_t>(text[at]);
     if (!IsFinalByte(final_byte)) return Match::None;
     length = at + 1;
@@ -292,7 +301,6 @@ XtermKeyDecoder::Match XtermKeyDecoder::MatchEscape(size_t& length,
     }
     return Match::Complete;
   }();
-  if (built_in == Match::None && extra_needs_more) return Match::NeedMore;
   return built_in;
 }
 

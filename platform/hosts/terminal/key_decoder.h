@@ -54,8 +54,9 @@ class XtermKeyDecoder final : public KeyDecoder {
  private:
   enum class Match { Complete, NeedMore, None };
   // Decodes from the front of pending_; returns false when the front must wait for more bytes.
-  bool DecodeFront(std::vector<KeyInput>& out);
-  Match MatchEscape(size_t& length, std::optional<KeyPress>& key) const;
+  // `waited_out`: no more bytes will come for the front, which is decided on what is there.
+  bool DecodeFront(std::vector<KeyInput>& out, bool waited_out = false);
+  Match MatchEscape(size_t& length, std::optional<KeyPress>& key, bool waited_out) const;
   Match MatchUtf8(size_t& length, std::optional<KeyPress>& key) const;
 
   struct Sequence {

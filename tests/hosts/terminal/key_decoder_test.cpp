@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -106,6 +108,31 @@ TEST(XtermKeyDecoder, SequenceSplitAcrossReadsIsOneKey) {
   }
 }
 
+TEST(XtermKeyDecoder, WhereAReadEndsInsideALongSequenceDoesNotChangeIt) {
+  // A report of the terminal is no key; a run of parameters far longer than any key's is no
+  // sequence, so its bytes are keys as typed, whether its final byte came or not.
+  const std::vector<std::pair<std::string, std::optional<size_t>>> cases = {
+      {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", 0},
+      {"\x1b[" + std::string(70, '2') + "~", std::nullopt},
+      {"\x1bO" + std::string(70, '5') + "A", std::nullopt},
+  };
+  for (const auto& [bytes, key_count] : cases) {
+    const std::vector<KeyInput> at_once = DecodeAll(bytes);
+    if (key_count) {
+      EXPECT_EQ(at_once.size(), *key_count) << bytes;
+    }
+    for (size_t cut = 1; cut < bytes.size(); ++cut) {
+      XtermKeyDecoder decoder;
+      std::vector<KeyInput> out;
+      const TimePoint start{};
+      decoder.Feed(std::string_view(bytes).substr(0, cut), start, out);
+      decoder.Feed(std::string_view(bytes).substr(cut), start + 5ms, out);
+      decoder.Expire(start + 1s, out);
+      ASSERT_EQ(out, at_once) << bytes << " cut after " << cut;
+    }
+  }
+}
+
 TEST(XtermKeyDecoder, EscAloneIsDecidedWithinFiftyMilliseconds) {
   XtermKeyDecoder decoder;
   std::vector<KeyInput> out;
@@ -126,6 +153,40 @@ TEST(XtermKeyDecoder, TerminfoKeyStringsComeFirst) {
   decoder.AddSequence("\x1b[Q~", KeyPress{0, 0x52});   // a string no built-in form knows
   decoder.AddSequence("\x1b[11~", KeyPress{0, 0x44});  // the description's word is the one kept
   EXPECT_EQ(DecodeAll("\x1b[Q~\x1b[11~", decoder), (std::vector<KeyInput>{Ext(0x52), Ext(0x44)}));
+}
+
+TEST(XtermKeyDecoder, WhatBeginsALongerKeyStringWaitsForTheRest) {
+  // Key strings that begin with another one, or with a built-in form: a read that ends after the
+  // shorter one still gives the longer key; the shorter is decided once the wait runs out.
+  struct Split {
+    std::string short_string;  // F1, when there is one
+    std::string key_string;    // Delete
+    std::string first_read;
+    std::string second_read;
+    std::vector<KeyInput> split_keys;
+    std::vector<KeyInput> first_alone;
+  };
+  const Split cases[] = {
+      {"\x1b[", "\x1b[3~", "\x1b[3", "~", {Ext(0x53)}, {Ext(0x3B), Key('3', 0x04)}},
+      {"", "\x1b[Ab", "\x1b[A", "b", {Ext(0x53)}, {Ext(0x48)}},
+  };
+  for (const Split& c : cases) {
+    XtermKeyDecoder decoder;
+    decoder.AddSequence(c.short_string, KeyPress{0, 0x3B});
+    decoder.AddSequence(c.key_string, KeyPress{0, 0x53});
+    std::vector<KeyInput> out;
+    const TimePoint start{};
+    decoder.Feed(c.first_read, start, out);
+    decoder.Feed(c.second_read, start + 5ms, out);
+    EXPECT_EQ(out, c.split_keys) << c.key_string;
+
+    out.clear();
+    decoder.Feed(c.first_read, start + 1s, out);
+    EXPECT_TRUE(out.empty()) << c.key_string;
+    decoder.Expire(*decoder.Deadline(), out);
+    EXPECT_EQ(out, c.first_alone) << c.key_string;
+    EXPECT_FALSE(decoder.Deadline()) << c.key_string;
+  }
 }
 
 }  // namespace
