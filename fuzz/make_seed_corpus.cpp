@@ -1,11 +1,14 @@
-// make_seed_corpus DIR: writes the fuzzers' seed inputs into DIR/decode_frame/ and
-// DIR/play_once/: small frames and files that reach every chunk kind and the player's main paths.
+// make_seed_corpus DIR: writes the fuzzers' seed inputs into DIR/<target>/: small frames and
+// files that reach every chunk kind and the player's main paths, key bytes of every encoding the
+// decoder knows, small PSF1 and PSF2 fonts, and configuration files accepted and refused.
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "tools/fli_writer/fli_writer.h"
 
 namespace {
@@ -48,6 +51,69 @@ void Write(const fs::path& folder, const std::string& name, const Bytes& bytes) 
   WriteFile(folder / name, bytes);
 }
 
+Bytes BytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+// A key_decoder input: the set-up byte (bit 0: the xterm key strings; bits 1-4: the length of
+// `key_string`, which follows, an Esc before it), then each read as its control byte (pause in
+// bits 5-7, length in bits 0-4) and its bytes.
+struct Read {
+  uint8_t pause;  // index into the fuzzer's pauses: 0 none, 4 exactly the Esc wait, 6 well past it
+  std::string_view bytes;
+};
+Bytes KeyInput(bool xterm_strings, std::string_view key_string, const std::vector<Read>& reads) {
+  Bytes input = {static_cast<uint8_t>(key_string.size() << 1 | (xterm_strings ? 1 : 0))};
+  input.insert(input.end(), key_string.begin(), key_string.end());
+  for (const Read& read : reads) {
+    input.push_back(static_cast<uint8_t>(read.pause << 5 | read.bytes.size()));
+    input.insert(input.end(), read.bytes.begin(), read.bytes.end());
+  }
+  return input;
+}
+
+void PutU32(Bytes& bytes, uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// Glyph g of a font has every row equal to g; its table entry claims code page 437 byte g, and
+// `with_sequences` adds one combining sequence to the entries of the letters.
+Bytes Psf1Font(bool with_sequences) {
+  Bytes font = {0x36, 0x04, static_cast<uint8_t>(with_sequences ? 0x06 : 0x02), 16};
+  for (int glyph = 0; glyph < 256; ++glyph)
+    font.insert(font.end(), 16, static_cast<uint8_t>(glyph));
+  for (int glyph = 0; glyph < 256; ++glyph) {
+    PutU16(font, static_cast<uint16_t>(platform::Cp437ToUnicode(static_cast<uint8_t>(glyph))));
+    if (with_sequences && glyph >= 'A' && glyph <= 'Z') {
+      for (const uint16_t value :
+           {uint16_t{0xFFFE}, static_cast<uint16_t>(glyph), uint16_t{0x0301}})
+        PutU16(font, value);
+    }
+    PutU16(font, 0xFFFF);
+  }
+  return font;
+}
+
+Bytes Psf2Font(bool with_table, uint32_t header_size) {
+  Bytes font = {0x72, 0xB5, 0x4A, 0x86};
+  for (const uint32_t field : {0u, header_size, with_table ? 1u : 0u, 256u, 16u, 16u, 8u})
+    PutU32(font, field);
+  font.resize(header_size, 0);
+  for (int glyph = 0; glyph < 256; ++glyph)
+    font.insert(font.end(), 16, static_cast<uint8_t>(glyph));
+  if (!with_table) return font;
+  for (int glyph = 0; glyph < 256; ++glyph) {
+    std::string entry;
+    platform::AppendUtf8(entry, platform::Cp437ToUnicode(static_cast<uint8_t>(glyph)));
+    if (glyph >= 'a' && glyph <= 'z') {
+      entry += '\xFE';
+      platform::AppendUtf8(entry, static_cast<char32_t>(glyph));
+      platform::AppendUtf8(entry, U'\u0308');
+    }
+    font.insert(font.end(), entry.begin(), entry.end());
+    font.push_back(0xFF);
+  }
+  return font;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,6 +124,9 @@ int main(int argc, char** argv) {
   try {
     const fs::path decode = fs::path(argv[1]) / "decode_frame";
     const fs::path play = fs::path(argv[1]) / "play_once";
+    const fs::path keys = fs::path(argv[1]) / "key_decoder";
+    const fs::path fonts = fs::path(argv[1]) / "psf_font";
+    const fs::path config = fs::path(argv[1]) / "player_config";
 
     const Picture before = PictureWithBox(1, 2, 10, 10);
     const Picture after = PictureWithBox(1, 2, 14, 12);
@@ -100,6 +169,43 @@ int main(int argc, char** argv) {
     Bytes refused = EncodeFile(wrong_magic);
     refused.resize(200);
     Write(play, "wrong_magic", refused);
+
+    Write(keys, "typed_text", KeyInput(false, "", {{0, "hello, world\r"}, {1, "\x7f\t\x03"}}));
+    Write(keys, "csi_split_across_reads",
+          KeyInput(false, "", {{0, "\x1b["}, {1, "1;5"}, {2, "A\x1b[3"}, {3, "~\x1b[15~\x1b[Z"}}));
+    Write(keys, "esc_alone_then_keys",
+          KeyInput(false, "", {{0, "\x1b"}, {6, "x\x1b"}, {4, "\x1b"}, {5, "O"}}));
+    Write(keys, "ss3_and_terminfo", KeyInput(true, "", {{0, "\x1bOA\x1bOP\x1bO5B\x1bOM\x1b[3~"}}));
+    Write(keys, "terminfo_string_from_the_input",
+          KeyInput(false, "[9z", {{0, "[9z\x1b[9"}, {1, "z"}}));
+    Write(keys, "linux_console_and_rxvt",
+          KeyInput(false, "", {{0, "\x1b[[A\x1b[[E\x1b[2$\x1b[7^\x1b[c"}, {0, "\x1b[8@\x1b[[Z"}}));
+    Write(keys, "utf8_split",
+          KeyInput(false, "", {{0, "\xc3"}, {1, "\xa4\xe2\x96"}, {2, "\x88\xf0\x9f"}, {6, "q"}}));
+    Write(keys, "private_reports", KeyInput(false, "", {{0, "\x1b[<0;12;7M\x1b[?1;2c\x1b[I"}}));
+    Write(keys, "long_parameters",
+          KeyInput(false, "", {{0, "\x1b[111111111111111111111111111111"}, {0, "11~"}}));
+
+    Write(fonts, "psf1", Psf1Font(false));
+    Write(fonts, "psf1_sequences", Psf1Font(true));
+    Write(fonts, "psf2", Psf2Font(true, 32));
+    Write(fonts, "psf2_longer_header", Psf2Font(true, 48));
+    Write(fonts, "psf2_no_table", Psf2Font(false, 32));
+
+    const std::vector<std::pair<std::string, std::string>> configurations = {
+        {"continuous", "1\r\n"},
+        {"once", "2\r\n"},
+        {"once_without_line_end", "2"},
+        {"once_then_more", "2\r\n1\r\n"},
+        {"end_of_file_mark", "1\x1a\r\n"},
+        {"trailing_blank", "1 \r\n"},
+        {"unix_line_end", "2\n"},
+        {"empty_first_line", "\r\n2\r\n"},
+        {"empty", ""},
+        {"three", "3\r\n"},
+        {"long_line", std::string(300, '1') + "\r\n"},
+    };
+    for (const auto& [name, text] : configurations) Write(config, name, BytesOf(text));
   } catch (const std::exception& error) {
     std::cerr << "make_seed_corpus: " << error.what() << '\n';
     return 1;
