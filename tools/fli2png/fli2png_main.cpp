@@ -3,10 +3,6 @@
 // nothing. Exit 0 after the ring frame; 1 when FILE cannot be opened, is not a regular file or is
 // not an animation the player accepts, and when it is cut short (after the pictures before the
 // record it ends in).
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "tools/fli2png/checked_file.h"
 #include "tools/fli2png/frame_render.h"
 #include "tools/fli2png/png_export_pool.h"
 
@@ -26,50 +23,8 @@ namespace fs = std::filesystem;
 
 constexpr int kExitFailure = 1;
 
-constexpr size_t kMaxDosNameLength = 255;
-
-// The file as fli2png checked it: opened without waiting (a FIFO or a device would block an open
-// or never end) and known to be a regular file. Held open while the player plays it.
-class CheckedFile {
- public:
-  explicit CheckedFile(const std::string& path)
-      : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
-    if (fd_ < 0) {
-      problem_ = std::strerror(errno);
-      return;
-    }
-    struct stat st {};
-    if (fstat(fd_, &st) != 0) {
-      problem_ = std::strerror(errno);
-    } else if (S_ISDIR(st.st_mode)) {
-      problem_ = "it is a folder";
-    } else if (!S_ISREG(st.st_mode)) {
-      problem_ = "it is not a regular file";
-    }
-  }
-  ~CheckedFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  CheckedFile(const CheckedFile&) = delete;
-  CheckedFile& operator=(const CheckedFile&) = delete;
-
-  // Empty when the file can be played.
-  const std::string& problem() const { return problem_; }
-
-  // The player takes DOS names: at most 255 characters, a backslash between folders. A path it
-  // would read otherwise reaches the file through the descriptor held here.
-  std::string DosName(const std::string& path) const {
-    if (path.size() <= kMaxDosNameLength && path.find('\\') == std::string::npos) return path;
-    return "/proc/self/fd/" + std::to_string(fd_);
-  }
-
- private:
-  int fd_;
-  std::string problem_;
-};
-
 int Run(const std::string& file, const std::string& out_dir) {
-  const CheckedFile checked(file);
+  const fli2png::CheckedFile checked(file);
   if (!checked.problem().empty()) {
     std::cerr << "fli2png: cannot open " << file << ": " << checked.problem() << '\n';
     return kExitFailure;

@@ -1,0 +1,30 @@
+// fli2gif's work: plays an animation (FLI or FLC) once on the headless machine and writes what it
+// shows, frames 1 to N (the ring frame shows frame 1 again and is left out), as an animated GIF.
+// The GIF is written to a temporary file beside the destination and renamed over it only when
+// whole, so a failure never leaves a partial GIF behind.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace fli2gif {
+
+struct GifOptions {
+  bool loop = true;                 // false: the GIF plays once
+  std::optional<uint16_t> jiffies;  // every frame's time, instead of the file's speed
+};
+
+struct ExportResult {
+  int exit_code = 0;
+  std::string message;  // what to write to standard error when the export failed, lines whole
+};
+
+ExportResult ExportGif(const std::string& file, const std::string& out_path,
+                       const GifOptions& options);
+
+// Ticks of 1/7000 s each frame stays: `jiffies` when given, else the file's speed (FLI: jiffies,
+// FLC: milliseconds); a speed of 0 counts as one jiffy.
+uint64_t FrameTicks(bool flc, uint32_t file_speed, std::optional<uint16_t> jiffies);
+
+}  // namespace fli2gif
