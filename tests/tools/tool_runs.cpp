@@ -72,14 +72,17 @@ bool ReadPicture(png_structp png, png_infop info, std::FILE* file, IndexedPictur
   png_colorp colours = nullptr;
   int colour_count = 0;
   png_get_PLTE(png, info, &colours, &colour_count);
-  if (png_get_image_width(png, info) != 320 || png_get_image_height(png, info) != 200 ||
-      png_get_bit_depth(png, info) != 8 ||
+  picture.width = static_cast<int>(png_get_image_width(png, info));
+  picture.height = static_cast<int>(png_get_image_height(png, info));
+  if (png_get_bit_depth(png, info) != 8 ||
       png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || colour_count != 256) {
     return false;
   }
   png_bytepp rows = png_get_rows(png, info);
-  picture.pixels.reserve(64000);
-  for (int y = 0; y < 200; ++y) picture.pixels.insert(picture.pixels.end(), rows[y], rows[y] + 320);
+  picture.pixels.reserve(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
+  for (int y = 0; y < picture.height; ++y) {
+    picture.pixels.insert(picture.pixels.end(), rows[y], rows[y] + picture.width);
+  }
   for (int i = 0; i < 256; ++i) {
     picture.palette[static_cast<size_t>(i)] = {colours[i].red, colours[i].green, colours[i].blue};
   }
@@ -100,7 +103,7 @@ IndexedPicture ReadIndexedPng(const fs::path& path) {
   const bool well_formed = ReadPicture(png, info, file.get(), picture);
   png_destroy_read_struct(&png, &info, nullptr);
   if (!well_formed) {
-    ADD_FAILURE() << path << " is not a 320 x 200, 8-bit indexed PNG with 256 colours";
+    ADD_FAILURE() << path << " is not an 8-bit indexed PNG with 256 colours";
     return {};
   }
   return picture;

@@ -33,14 +33,16 @@ CommandResult RunCommand(const std::vector<std::string>& arguments);
 
 using Rgb = std::array<uint8_t, 3>;
 
-// One picture: 64,000 palette indices and the 256 colours they stand for.
+// One picture: width x height palette indices and the 256 colours they stand for.
 struct IndexedPicture {
+  int width = 0;
+  int height = 0;
   std::vector<uint8_t> pixels;
   std::array<Rgb, 256> palette{};
 };
 
-// An 8-bit indexed 320 x 200 PNG with a palette of 256 entries; fails the calling test (and
-// returns an empty picture) for anything else.
+// An 8-bit indexed PNG with a palette of 256 entries; fails the calling test (and returns an
+// empty picture) for anything else.
 IndexedPicture ReadIndexedPng(const std::filesystem::path& path);
 
 // The PNGs that fli2png wrote into `folder`, 0001.png on, in order.
