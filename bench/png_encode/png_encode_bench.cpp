@@ -40,7 +40,9 @@ std::vector<uint8_t> DrawnPicture() {
   return {canvas.picture().begin(), canvas.picture().end()};
 }
 
-std::vector<uint8_t> PictureFor(int64_t kind) { return kind == 0 ? DiscsPicture() : DrawnPicture(); }
+std::vector<uint8_t> PictureFor(int64_t kind) {
+  return kind == 0 ? DiscsPicture() : DrawnPicture();
+}
 
 const char* Label(int64_t kind) { return kind == 0 ? "discs" : "drawn"; }
 

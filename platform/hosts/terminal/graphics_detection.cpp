@@ -17,6 +17,8 @@ constexpr char kEsc = '\x1b';
 constexpr const char* kKittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 constexpr const char* kRegistersQuery = "\x1b[?1;1;0S";
 constexpr const char* kCellSizeQuery = "\x1b[16t";
+// DECRQM for synchronized output (mode 2026), answered "ESC [ ? 2026 ; Ps $ y".
+constexpr const char* kSynchronizedOutputQuery = "\x1b[?2026$p";
 constexpr const char* kDeviceAttributesQuery = "\x1b[c";
 // Longer than any answer asked for; past it the bytes are taken for keys.
 constexpr size_t kLongestAnswer = 512;
@@ -111,6 +113,17 @@ int TerminalAnswerReader::AnswerAtFront() {
   if (at >= text.size()) return at > kLongestAnswer ? 0 : -1;
   const std::string_view params = text.substr(2, at - 2);
   const char final_byte = text[at];
+  if (final_byte == '$') {
+    if (at + 1 >= text.size()) return -1;
+    if (text[at + 1] != 'y') return 0;
+    // "ESC [ ? 2026 ; Ps $ y": 1 set, 2 reset (the terminal knows the mode either way).
+    const std::vector<int> numbers = params.starts_with('?') ? Numbers(params.substr(1))
+                                                             : std::vector<int>{};
+    if (numbers.size() == 2 && numbers[0] == 2026 && (numbers[1] == 1 || numbers[1] == 2)) {
+      answers_.synchronized_output = true;
+    }
+    return static_cast<int>(at + 2);
+  }
   if (final_byte == 'c' && params.starts_with('?')) {
     // "ESC [ ? 63 ; 1 ; 4 c": 4 as a whole attribute (14, 24 and 42 are others).
     answers_.device_attributes = true;
@@ -148,9 +161,12 @@ bool InsideMultiplexer(const char* term, const char* tmux, const char* sty) {
 
 std::string GraphicsQueries(GraphicsChoice choice, bool need_cell_size) {
   std::string queries;
-  if (choice != GraphicsChoice::Sixel) queries += kKittyQuery;
-  if (choice != GraphicsChoice::Kitty) queries += kRegistersQuery;
-  if (need_cell_size) queries += kCellSizeQuery;
+  if (choice != GraphicsChoice::Blocks) {
+    if (choice != GraphicsChoice::Sixel) queries += kKittyQuery;
+    if (choice != GraphicsChoice::Kitty) queries += kRegistersQuery;
+    if (need_cell_size) queries += kCellSizeQuery;
+  }
+  queries += kSynchronizedOutputQuery;
   queries += kDeviceAttributesQuery;
   return queries;
 }

@@ -1,6 +1,7 @@
 // Which way of drawing pixels the terminal has, asked once at start: the kitty graphics query,
 // the number of sixel colour registers (XTSMGRAPHICS), the cell size in pixels when the kernel
-// does not know it (CSI 16 t), then the primary device attributes (DA1). Every terminal answers
+// does not know it (CSI 16 t), whether it has synchronized output (DECRQM for mode 2026), then the
+// primary device attributes (DA1). Every terminal answers
 // DA1, and answers in order, so its answer ends the wait: a terminal that ignores the rest costs
 // one round trip, and one that answers nothing at all costs the timeout.
 #pragma once
@@ -27,6 +28,7 @@ struct TerminalAnswers {
   int colour_registers = 0;        // 0: not told
   int cell_width_px = 0;           // 0: not told
   int cell_height_px = 0;
+  bool synchronized_output = false;  // mode 2026 reported, set or reset
 };
 
 // Takes the terminal's answers out of what it sends; whatever else comes (keys typed meanwhile)
@@ -53,7 +55,8 @@ class TerminalAnswerReader {
 bool InsideMultiplexer(const char* term, const char* tmux, const char* sty);
 
 // The queries for `choice`: the kitty one unless sixel is chosen, the sixel registers unless kitty
-// is, the cell size when `need_cell_size`, and DA1 last.
+// is, the cell size when `need_cell_size` (none of these for blocks), then synchronized output,
+// and DA1 last.
 std::string GraphicsQueries(GraphicsChoice choice, bool need_cell_size);
 
 // The protocol to use given what the terminal answered.

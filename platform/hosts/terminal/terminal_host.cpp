@@ -105,16 +105,22 @@ std::string TerminalHost::RestoreSequence(const std::string& removal) const {
 void TerminalHost::ChooseGraphics(GraphicsChoice choice, bool multiplexed) {
   graphics_ = GraphicsProtocol::Blocks;
   int colour_registers = 0;
-  if (choice != GraphicsChoice::Blocks && !(choice == GraphicsChoice::Auto && multiplexed)) {
-    std::string typed;
-    const TerminalAnswers answers = AskTerminal(session_->fd(), choice, size_.cell_width_px == 0,
-                                                kAnswerTimeout, typed);
+  // Inside a multiplexer only synchronized output is asked about: that answer is the
+  // multiplexer's own, and right for what it shows.
+  const bool ask_graphics =
+      choice != GraphicsChoice::Blocks && !(choice == GraphicsChoice::Auto && multiplexed);
+  std::string typed;
+  const TerminalAnswers answers =
+      AskTerminal(session_->fd(), ask_graphics ? choice : GraphicsChoice::Blocks,
+                  size_.cell_width_px == 0, kAnswerTimeout, typed);
+  synchronized_output_ = answers.synchronized_output;
+  // Keys typed while the terminal answered are keys all the same.
+  if (!typed.empty()) decoder_.Feed(typed, SteadyClock::now(), keys_);
+  if (ask_graphics) {
     graphics_ = ChooseProtocol(choice, answers);
     answered_cell_width_px_ = answers.cell_width_px;
     answered_cell_height_px_ = answers.cell_height_px;
     colour_registers = answers.colour_registers;
-    // Keys typed while the terminal answered are keys all the same.
-    if (!typed.empty()) decoder_.Feed(typed, SteadyClock::now(), keys_);
   }
   const PictureSurface surface = Surface();
   // Pixels cannot be placed without knowing how large a cell is.
@@ -258,7 +264,8 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
   picture_waiting_ = false;
 
   std::string& update = update_;
-  update = sequences::kBeginSynchronized;
+  // Where the terminal has synchronized output, it shows the update once it is whole.
+  update = synchronized_output_ ? sequences::kBeginSynchronized : "";
   if (redraw) {
     if (view_ == View::Picture || view_ == View::None) update += picture_painter_->Removal();
     update += picture || graphics_ != GraphicsProtocol::Blocks ? kClearForPicture : kClearForText;
@@ -298,7 +305,7 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
   shown_memory_writes_ = machine.video_memory_writes();
   shown_dac_writes_ = machine.dac_writes();
   if (!changed || update.size() == before_cells) return;
-  update += sequences::kEndSynchronized;
+  if (synchronized_output_) update += sequences::kEndSynchronized;
 
   if (redraw) {
     ++statistics_.full_redraws;

@@ -98,6 +98,7 @@ class TerminalHost final : public Host {
   int answered_cell_width_px_ = 0;
   int answered_cell_height_px_ = 0;
   bool shut_down_ = false;
+  bool synchronized_output_ = false;  // the terminal reported mode 2026
 
   // What the last update showed, to tell whether anything changed since.
   View view_ = View::None;

@@ -207,8 +207,8 @@ void WindowHost::Service(Machine& machine, TurnReason reason) {
   }
   const bool key_wait = reason == TurnReason::KeyWait;
   // A busy wait gives a turn every timer unit; asking the X server for events each time would
-  // cost more than the picture. While
-  // the presenter draws, the events wait for a later turn rather than the program for it.
+  // cost more than the picture. While the presenter draws, the events wait for a later turn
+  // rather than the program for it.
   const SteadyTime now = std::chrono::steady_clock::now();
   if (now >= next_pump_ || key_wait) {
     std::unique_lock lock(sdl_mutex_, std::defer_lock);
@@ -381,7 +381,9 @@ void WindowHost::ReadScreen(const Machine& machine, const ScreenSource& source) 
   wanted_.dac = {};
   // A phase that nothing on the screen shows is left out, so it causes no present.
   any_blinking_ = false;
-  for (size_t i = 1; i < kVisibleBytes && !any_blinking_; i += 2) any_blinking_ = (text[i] & 0x80) != 0;
+  for (size_t i = 1; i < kVisibleBytes && !any_blinking_; i += 2) {
+    any_blinking_ = (text[i] & 0x80) != 0;
+  }
   const bool cursor_on_screen = source.cursor_visible && source.cursor_column >= 0 &&
                                 source.cursor_column < kTextColumns && source.cursor_row >= 0 &&
                                 source.cursor_row < kTextRows;

@@ -394,19 +394,27 @@ TEST(TerminalAnswerReader, TakesTheAnswersAndKeepsTheKeys) {
     bool kitty, done, sixel;
     int registers, cell_width, cell_height;
     std::string others;
+    bool synchronized;
   };
   const Case cases[] = {
-      {{"\x1b_Gi=31;OK\x1b\\\x1b[?62;c"}, true, true, false, 0, 0, 0, ""},
-      {{"\x1b_Gi=31;ENOENT:no\x1b\\\x1b[?62;4;22c"}, false, true, true, 0, 0, 0, ""},
+      {{"\x1b_Gi=31;OK\x1b\\\x1b[?62;c"}, true, true, false, 0, 0, 0, "", false},
+      {{"\x1b_Gi=31;ENOENT:no\x1b\\\x1b[?62;4;22c"}, false, true, true, 0, 0, 0, "", false},
       // 4 as a whole attribute only.
-      {{"\x1b[?64;14;24;42c"}, false, true, false, 0, 0, 0, ""},
-      {{"\x1b[?4c"}, false, true, false, 0, 0, 0, ""},  // the first is the terminal class
-      {{"\x1b[?1;0;256S\x1b[6;17;8t\x1b[?63;4c"}, false, true, true, 256, 8, 17, ""},
-      {{"\x1b[?1;3;0S\x1b[?63;4c"}, false, true, true, 0, 0, 0, ""},  // registers: an error
+      {{"\x1b[?64;14;24;42c"}, false, true, false, 0, 0, 0, "", false},
+      {{"\x1b[?4c"}, false, true, false, 0, 0, 0, "", false},  // the first is the terminal class
+      {{"\x1b[?1;0;256S\x1b[6;17;8t\x1b[?63;4c"}, false, true, true, 256, 8, 17, "", false},
+      {{"\x1b[?1;3;0S\x1b[?63;4c"}, false, true, true, 0, 0, 0, "", false},  // registers: an error
       // Split across reads, with keys typed before, between and after.
-      {{"a\x1b_Gi=3", "1;OK\x1b", "\\b\x1b[?6", "2;4c", "c"}, true, true, true, 0, 0, 0, "abc"},
-      {{"x\x1b[A"}, false, false, false, 0, 0, 0, "x\x1b[A"},
-      {{"\x1b"}, false, false, false, 0, 0, 0, "\x1b"},  // an Esc on its own, once no more comes
+      {{"a\x1b_Gi=3", "1;OK\x1b", "\\b\x1b[?6", "2;4c", "c"},
+       true, true, true, 0, 0, 0, "abc", false},
+      {{"x\x1b[A"}, false, false, false, 0, 0, 0, "x\x1b[A", false},
+      // An Esc on its own, once no more comes.
+      {{"\x1b"}, false, false, false, 0, 0, 0, "\x1b", false},
+      // Synchronized output: mode 2026 set or reset is there; not recognised (0) or
+      // permanently reset (4) is not; the answer may come in pieces.
+      {{"\x1b[?2026;2$y\x1b[?62c"}, false, true, false, 0, 0, 0, "", true},
+      {{"\x1b[?2026;1", "$", "y\x1b[?62c"}, false, true, false, 0, 0, 0, "", true},
+      {{"\x1b[?2026;0$y\x1b[?2026;4$y\x1b[?62c"}, false, true, false, 0, 0, 0, "", false},
   };
   for (const Case& c : cases) {
     TerminalAnswerReader reader;
@@ -425,13 +433,16 @@ TEST(TerminalAnswerReader, TakesTheAnswersAndKeepsTheKeys) {
     EXPECT_EQ(a.cell_width_px, c.cell_width) << name;
     EXPECT_EQ(a.cell_height_px, c.cell_height) << name;
     EXPECT_EQ(others, c.others) << name;
+    EXPECT_EQ(a.synchronized_output, c.synchronized) << name;
   }
 }
 
 TEST(GraphicsChoice, WhatIsAskedAndWhatIsChosen) {
   EXPECT_EQ(GraphicsQueries(GraphicsChoice::Auto, false),
-            "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[?1;1;0S\x1b[c");
-  EXPECT_EQ(GraphicsQueries(GraphicsChoice::Sixel, true), "\x1b[?1;1;0S\x1b[16t\x1b[c");
+            "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[?1;1;0S\x1b[?2026$p\x1b[c");
+  EXPECT_EQ(GraphicsQueries(GraphicsChoice::Sixel, true),
+            "\x1b[?1;1;0S\x1b[16t\x1b[?2026$p\x1b[c");
+  EXPECT_EQ(GraphicsQueries(GraphicsChoice::Blocks, true), "\x1b[?2026$p\x1b[c");
   TerminalAnswers both;
   both.kitty_graphics = both.sixel = true;
   EXPECT_EQ(ChooseProtocol(GraphicsChoice::Auto, both), GraphicsProtocol::Kitty);
