@@ -81,4 +81,29 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+// ASCII stand-ins, by byte.
+constexpr char kAsciiStandIns[] =
+    " oov+++*o0o%%Nn*><|!PS=|^v><L-^v"
+    " !\"#$%&'()*+,-./0123456789:;<=>?"
+    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
+    "`abcdefghijklmnopqrstuvwxyz{|}~^"
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"
+    "aiounNao?--42!<>.:#|++++++|+++++"
+    "++++-++++++++=+++++++++++++#####"
+    "aBGpSsutFTOd8fEn=+><()/~o..Vn2# ";
+static_assert(sizeof kAsciiStandIns == 257);
+
+}  // namespace
+
+char Cp437ToAscii(uint8_t byte) { return kAsciiStandIns[byte]; }
+
+std::string Cp437ToAsciiText(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char byte : bytes) out.push_back(Cp437ToAscii(static_cast<uint8_t>(byte)));
+  return out;
+}
+
 }  // namespace platform

@@ -20,6 +20,9 @@ class Host {
   // The program is ending: restore the terminal or close the window, before the program's
   // last words reach standard output.
   virtual void Shutdown(Machine& machine) = 0;
+  // Whether the user's terminal takes what the program leaves on its text screen as UTF-8;
+  // else it is written in ASCII stand-ins.
+  virtual bool TranscriptInUtf8() const { return true; }
 };
 
 }  // namespace platform

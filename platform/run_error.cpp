@@ -53,7 +53,7 @@ std::string RunErrorLine(const ProgramEnd& end) {
   return "Runtime error " + std::string(number) + " at " + end.location + ".";
 }
 
-std::string TextScreenTranscript(Machine& machine) {
+std::string TextScreenTranscript(Machine& machine, bool utf8) {
   if (machine.VideoMode() == kModeGraphics320x200) return {};
   const bool colour = !machine.console.monochrome;
   std::string out;
@@ -64,7 +64,7 @@ std::string TextScreenTranscript(Machine& machine) {
     }
     const size_t end = bytes.find_last_not_of(std::string_view("\x20\x00", 2));
     bytes.resize(end == std::string::npos ? 0 : end + 1);
-    out += Cp437ToUtf8(bytes);
+    out += utf8 ? Cp437ToUtf8(bytes) : Cp437ToAsciiText(bytes);
     out += '\n';
   }
   return out;
@@ -88,8 +88,9 @@ ProgramEnd RunProgramToEnd(Machine& machine, const std::function<void()>& main_f
     internal_error = e.what();
   }
   // The host restores the screen before the program's last words reach the user's terminal.
-  if (Host* host = machine.host()) host->Shutdown(machine);
-  out << TextScreenTranscript(machine);
+  Host* const host = machine.host();
+  if (host != nullptr) host->Shutdown(machine);
+  out << TextScreenTranscript(machine, host == nullptr || host->TranscriptInUtf8());
   out.flush();
   if (end.run_time_error) error_out << RunErrorLine(end) << '\n';
   if (!end.explanation.empty()) error_out << end.explanation << '\n';

@@ -34,8 +34,9 @@ struct ProgramEnd {
 std::string RunErrorLine(const ProgramEnd& end);
 
 // The rows of the active text screen from the top to the cursor's row, trailing blanks dropped,
-// as UTF-8 lines (code page 437 mapped to Unicode), each ended by "\n".
-std::string TextScreenTranscript(Machine& machine);
+// as UTF-8 lines (code page 437 mapped to Unicode; `utf8` false: to ASCII stand-ins), each ended
+// by "\n".
+std::string TextScreenTranscript(Machine& machine, bool utf8 = true);
 
 // Runs a program's main flow on `machine` (installed for the duration) and ends it as above:
 // host shutdown, transcript to `out`, the run-time error line to `error_out`. Returns the exit code.

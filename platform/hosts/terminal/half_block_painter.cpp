@@ -191,7 +191,7 @@ bool HalfBlockPainter::Paint(const uint8_t* frame_buffer, const DacPalette& dac,
     const uint8_t* lower_line = frame_buffer + source_rows_[row * 2 + 1] * kPictureWidth;
     for (int column = 0; column < geometry.columns; ++column) {
       const uint8_t upper_index = upper_line[source_columns_[column]];
-      const uint8_t lower_index = lower_line[source_columns_[column]];
+      const uint8_t lower_index = unicode_ ? lower_line[source_columns_[column]] : upper_index;
       const uint32_t upper = colours[upper_index];
       const uint32_t lower = colours[lower_index];
       const uint64_t cell = uint64_t{upper} << 32 | lower;
@@ -208,7 +208,7 @@ bool HalfBlockPainter::Paint(const uint8_t* frame_buffer, const DacPalette& dac,
       if (upper == lower) {
         glyph = " ";
         set_foreground = false;
-        if (background != upper && foreground == upper) {
+        if (unicode_ && background != upper && foreground == upper) {
           glyph = kFullBlock;
           set_background = false;
         }

@@ -38,7 +38,10 @@ uint8_t NearestAnsiColour(uint8_t red, uint8_t green, uint8_t blue);
 
 class HalfBlockPainter final : public PicturePainter {
  public:
-  explicit HalfBlockPainter(ColourDepth depth) : depth_(depth) {}
+  // `unicode`: half blocks; else (a locale that is not UTF-8) each cell is a space in the colour
+  // of its upper pixel.
+  explicit HalfBlockPainter(ColourDepth depth, bool unicode = true)
+      : depth_(depth), unicode_(unicode) {}
 
   void Forget() override { shown_.clear(); }
   bool Paint(const uint8_t* frame_buffer, const DacPalette& dac, const PictureSurface& surface,
@@ -52,6 +55,7 @@ class HalfBlockPainter final : public PicturePainter {
 
  private:
   ColourDepth depth_;
+  bool unicode_;
   PictureGeometry geometry_;
   std::vector<uint64_t> shown_;  // per cell: upper colour << 32 | lower colour; empty: unknown
   std::vector<int> source_columns_;

@@ -27,6 +27,20 @@ std::string StringCapability(const char* name) {
 
 bool FlagCapability(const char* name) { return tigetflag(name) > 0; }
 
+// The painters address cells as "ESC [ row ; column H": a "cup" that says otherwise (or none)
+// is a terminal they cannot draw on.
+bool HasAnsiCursorAddressing() {
+  char* cup = tigetstr("cup");
+  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) return false;
+  const char* moved = tiparm(cup, 4, 9);
+  if (moved == nullptr) return false;
+  std::string text(moved);
+  // Padding is for slow terminals only.
+  if (const size_t at = text.find("$<"); at != std::string::npos) text.resize(at);
+  return text == "\x1b[5;10H";
+}
+
+
 }  // namespace
 
 TerminalCapabilities TerminalCapabilities::Query(int fd, const char* term, const char* colorterm) {
@@ -35,8 +49,13 @@ TerminalCapabilities TerminalCapabilities::Query(int fd, const char* term, const
   const bool colorterm_direct = colour_term == "truecolor" || colour_term == "24bit";
   if (colorterm_direct) caps.picture_colours = ColourDepth::Direct;
 
+  if (term == nullptr || *term == '\0') {
+    caps.cursor_addressing = false;
+    return caps;
+  }
   int status = 0;
-  if (term == nullptr || *term == '\0' || setupterm(term, fd, &status) != OK) return caps;
+  if (setupterm(term, fd, &status) != OK) return caps;
+  caps.cursor_addressing = HasAnsiCursorAddressing();
 
   // Direct colour: the RGB flag of ncurses' own descriptions, tmux's and others' "Tc", or a
   // description whose colour count says so (the *-direct entries).
@@ -45,6 +64,10 @@ TerminalCapabilities TerminalCapabilities::Query(int fd, const char* term, const
     caps.picture_colours = ColourDepth::Direct;
   }
   caps.bright_colours = colours >= 16;
+  // Fewer than 256: the ANSI colours only (the Linux console has 8, and bold for bright).
+  if (caps.picture_colours != ColourDepth::Direct && colours > 0 && colours < 256) {
+    caps.picture_colours = colours >= 16 ? ColourDepth::Indexed16 : ColourDepth::Indexed8;
+  }
   if (std::string s = StringCapability("smcup"); !s.empty()) caps.enter_alternate_screen = s;
   if (std::string s = StringCapability("rmcup"); !s.empty()) caps.leave_alternate_screen = s;
   if (std::string s = StringCapability("civis"); !s.empty()) caps.hide_cursor = s;
@@ -72,6 +95,11 @@ TerminalCapabilities TerminalCapabilities::Query(int fd, const char* term, const
   }
   del_curterm(set_curterm(nullptr));
   return caps;
+}
+
+std::string CannotShowScreensMessage(const std::string& program, const char* term) {
+  return program + ": this terminal cannot show the screens (TERM=" +
+         (term != nullptr ? term : "") + "); use a terminal such as xterm, or a display";
 }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
-// What the terminal can do, as its terminfo description (and COLORTERM) tells: direct colour or
-// 256, bright colours, the strings for the alternate screen and the cursor, and its key strings.
+// What the terminal can do, as its terminfo description (and COLORTERM) tells: whether it can
+// address the cursor at all, direct colour, 256, 16 or 8, bright colours, the strings for the
+// alternate screen and the cursor, and its key strings; and, from the locale, whether it takes
+// UTF-8.
 #pragma once
 
 #include <string>
@@ -7,11 +9,16 @@
 #include <vector>
 
 #include "platform/hosts/terminal/half_block_painter.h"
+#include "platform/locale_charset.h"
 #include "platform/machine.h"
 
 namespace platform {
 
 struct TerminalCapabilities {
+  // Cursor addressing in the ANSI form the painters write (terminfo "cup"). Without it the
+  // screens cannot be shown: TERM unset or "dumb", a printing terminal.
+  bool cursor_addressing = true;
+  bool unicode = true;  // the locale's character set is UTF-8
   ColourDepth picture_colours = ColourDepth::Indexed256;
   bool bright_colours = true;  // SGR 90-97
   std::string enter_alternate_screen = "\x1b[?1049h";
@@ -21,9 +28,13 @@ struct TerminalCapabilities {
   std::string reset_attributes = "\x1b[0m";
   std::vector<std::pair<std::string, KeyPress>> keys;  // escape sequences only
 
-  // From the description of `term` (TERM; nullptr or unknown: the xterm defaults above) and the
-  // value of COLORTERM (nullptr when unset). `fd` is the terminal.
+  // From the description of `term` (TERM; a name terminfo does not know: the xterm defaults
+  // above; nullptr or empty: no cursor addressing) and the value of COLORTERM (nullptr when
+  // unset). `fd` is the terminal. `unicode` is left as it is.
   static TerminalCapabilities Query(int fd, const char* term, const char* colorterm);
 };
+
+// What a terminal that cannot show the screens is told.
+std::string CannotShowScreensMessage(const std::string& program, const char* term);
 
 }  // namespace platform

@@ -63,14 +63,20 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error,
     error = ProgramName() + ": " + error;
     return nullptr;
   }
+  const char* term = std::getenv("TERM");
+  TerminalCapabilities capabilities =
+      TerminalCapabilities::Query(session->fd(), term, std::getenv("COLORTERM"));
+  if (!capabilities.cursor_addressing) {
+    error = CannotShowScreensMessage(ProgramName(), term);
+    return nullptr;
+  }
+  capabilities.unicode = LocaleTakesUtf8();
   const TerminalSession::Size size = session->QuerySize();
   if (size.cells.columns < kTextColumns || size.cells.rows < kTextRows) {
     error = ProgramName() + " needs a terminal of at least 80 x 25 characters; this one has " +
             std::to_string(size.cells.columns) + " x " + std::to_string(size.cells.rows) + ".";
     return nullptr;
   }
-  TerminalCapabilities capabilities =
-      TerminalCapabilities::Query(session->fd(), std::getenv("TERM"), std::getenv("COLORTERM"));
   const bool multiplexed =
       InsideMultiplexer(std::getenv("TERM"), std::getenv("TMUX"), std::getenv("STY"));
   return std::unique_ptr<TerminalHost>(
@@ -83,7 +89,7 @@ TerminalHost::TerminalHost(std::unique_ptr<TerminalSession> session,
     : session_(std::move(session)),
       capabilities_(std::move(capabilities)),
       output_(session_->fd()),
-      text_painter_(capabilities_.bright_colours),
+      text_painter_(capabilities_.bright_colours, capabilities_.unicode),
       size_(session_->QuerySize()) {
   for (const auto& [bytes, key] : capabilities_.keys) decoder_.AddSequence(bytes, key);
   // Raw mode first, so that the answers are neither echoed nor held back for a line end.
@@ -136,7 +142,8 @@ void TerminalHost::ChooseGraphics(GraphicsChoice choice, bool multiplexed) {
           colour_registers > 0 ? colour_registers : kDefaultColourRegisters);
       break;
     case GraphicsProtocol::Blocks:
-      picture_painter_ = std::make_unique<HalfBlockPainter>(capabilities_.picture_colours);
+      picture_painter_ =
+          std::make_unique<HalfBlockPainter>(capabilities_.picture_colours, capabilities_.unicode);
       break;
   }
 }

@@ -42,6 +42,7 @@ class TerminalHost final : public Host {
   void Service(Machine& machine, TurnReason reason) override;
   void Idle(std::chrono::microseconds at_most) override;
   void Shutdown(Machine& machine) override;
+  bool TranscriptInUtf8() const override { return capabilities_.unicode; }
 
   // What was written, for measuring.
   struct Statistics {

@@ -18,10 +18,14 @@ constexpr uint8_t AnsiColour(uint8_t pc_colour) {
 constexpr uint8_t kLightGrey = 7;
 constexpr uint8_t kWhite = 15;
 
-void AppendGlyph(std::string& out, uint8_t character) {
+void AppendGlyph(std::string& out, uint8_t character, bool unicode) {
   // 00h and FFh show as blanks; a no-break space would be copied out of the terminal as one.
   if (character == 0x00 || character == 0xFF) character = ' ';
-  AppendUtf8(out, Cp437ToUnicode(character));
+  if (unicode) {
+    AppendUtf8(out, Cp437ToUnicode(character));
+  } else {
+    out += Cp437ToAscii(character);
+  }
 }
 
 }  // namespace
@@ -97,7 +101,7 @@ bool TextScreenPainter::Paint(std::span<const uint8_t> cells, bool monochrome, T
       const TextStyle style = StyleOfAttribute(static_cast<uint8_t>(cell >> 8), monochrome);
       AppendTextStyle(out, current ? &*current : nullptr, style, bright_colours_);
       current = style;
-      AppendGlyph(out, static_cast<uint8_t>(cell & 0xFF));
+      AppendGlyph(out, static_cast<uint8_t>(cell & 0xFF), unicode_);
       cursor.Advance(size.columns);
     }
   }

@@ -38,7 +38,9 @@ void AppendTextStyle(std::string& out, const TextStyle* from, const TextStyle& t
 
 class TextScreenPainter {
  public:
-  explicit TextScreenPainter(bool bright_colours) : bright_colours_(bright_colours) {}
+  // `unicode`: the glyphs as Unicode in UTF-8; else their ASCII stand-ins (Cp437ToAscii).
+  explicit TextScreenPainter(bool bright_colours, bool unicode = true)
+      : bright_colours_(bright_colours), unicode_(unicode) {}
 
   // The terminal was cleared: the next paint writes every cell.
   void Forget() { known_ = false; }
@@ -51,6 +53,7 @@ class TextScreenPainter {
 
  private:
   bool bright_colours_;
+  bool unicode_;
   bool known_ = false;
   std::array<uint16_t, kTextColumns * kTextRows> shown_{};
 };

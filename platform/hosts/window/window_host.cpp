@@ -12,6 +12,7 @@
 #include "platform/hosts/window/vga_picture_renderer.h"
 #include "platform/hosts/window/vga_text_renderer.h"
 #include "platform/hosts/window/window_loss.h"
+#include "platform/locale_charset.h"
 #include "platform/run_error.h"
 
 namespace platform {
@@ -198,6 +199,9 @@ void WindowHost::Close() {
 }
 
 void WindowHost::Shutdown(Machine&) { Close(); }
+
+// The text screen's rows go to the terminal the program was started from.
+bool WindowHost::TranscriptInUtf8() const { return LocaleTakesUtf8(); }
 
 void WindowHost::Service(Machine& machine, TurnReason reason) {
   if (window_ == nullptr) return;

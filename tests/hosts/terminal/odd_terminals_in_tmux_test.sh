@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Terminals other than an xterm in a UTF-8 locale: those that cannot address the cursor are told
+# so before anything is changed; the Linux console gets the colours its terminfo entry has; a
+# locale that is not UTF-8 gets ASCII only.
+# Usage: odd_terminals_in_tmux_test.sh CHECK_PROGRAM PELVANO SETUP
+source "$(dirname "$0")/tmux_harness.sh"
+check="$1"
+pelvano="$2"
+setup="$3"
+
+refusal() {
+  echo "$1: this terminal cannot show the screens (TERM=$2); use a terminal such as xterm, or a display"
+}
+
+# A terminal description without cursor addressing, compiled into a folder of our own.
+mkdir -p "$WORK/terminfo"
+printf 'nocup|a terminal without cursor addressing,\n\tcols#80, lines#24, bel=^G, cr=\\r,\n\tclear=\\E[H\\E[2J,\n' \
+  >"$WORK/nocup.src"
+tic -o "$WORK/terminfo" "$WORK/nocup.src"
+
+# --- Refused, with the terminal untouched ------------------------------------------------------
+while IFS='|' read -r how shown program; do
+  start_pane 100 40
+  run "$how ${!program} 2>$WORK/stderr"
+  expect_exit 1
+  want="$(refusal "$(basename "${!program}")" "$shown")"
+  [[ "$(cat "$WORK/stderr")" == "$want" ]] || fail "$how: '$(cat "$WORK/stderr")', not '$want'"
+done <<'CASES'
+env TERM=dumb|dumb|check
+env -u TERM||check
+env TERM=||check
+env TERMINFO=terminfo TERM=nocup|nocup|check
+env TERM=dumb|dumb|pelvano
+env TERM=dumb|dumb|setup
+CASES
+
+# walk_through: the check program's text screens, its picture and its keys, to a normal end.
+walk_through() {
+  wait_for "Word:"
+  type_text "ok"
+  keys Enter Space
+  wait_for "Keys:"
+  keys Escape
+  expect_exit 0
+}
+
+# --- The Linux console: 8 colours and bold, from its terminfo entry -----------------------------
+start_pane 100 40
+tm pipe-pane -o "cat >>$WORK/linux.bytes"
+run "env TERM=linux COLORTERM= $check"
+walk_through
+tm pipe-pane
+bytes="$(cat -v "$WORK/linux.bytes")"
+# The title: bright white (bold) on blue.
+grep -qF '^[[0;1;37;44m' <<<"$bytes" || fail "linux: the title is not bold white on blue"
+if grep -qE '\^\[\[[0-9;]*(38;|48;|9[0-7]m|9[0-7];|10[0-7])' <<<"$bytes"; then
+  fail "linux: colours beyond the console's 8: $(grep -oE '\^\[\[[0-9;]*(38;|48;|9[0-7]|10[0-7])[0-9;]*m' <<<"$bytes" | head -3)"
+fi
+grep -qE '\^\[\[[0-9;]*4[0-7]m' <<<"$bytes" || fail "linux: no picture colours"
+
+# --- LANG=C: no byte above 7Fh, the glyphs as ASCII, the picture as coloured spaces ------------
+start_pane 100 40
+tm pipe-pane -o "cat >>$WORK/ascii.bytes"
+run "env LANG=C LC_ALL= LC_CTYPE= $check"
+wait_for "Glyphs: oov.:##+=+ cB"
+walk_through
+tm pipe-pane
+if LC_ALL=C grep -q $'[\x80-\xff]' "$WORK/ascii.bytes"; then
+  fail "LANG=C: bytes above 7Fh written: $(LC_ALL=C grep -ao $'[\x80-\xff]\\+' "$WORK/ascii.bytes" | head -3 | od -c | head -2)"
+fi
+expect_screen "Goodbye o"
+
+finish
