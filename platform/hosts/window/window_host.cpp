@@ -24,6 +24,8 @@ namespace {
 constexpr auto kMinPresentInterval = std::chrono::microseconds(12'000);
 // How often a busy wait's turns take the window's events: far below what a person notices.
 constexpr auto kPumpInterval = std::chrono::microseconds(4'000);
+// How often the display is asked whether the window is still there, besides its events.
+constexpr auto kPresenceCheckInterval = std::chrono::milliseconds(250);
 // The longest a key wait sleeps before it looks for events and at the screen again.
 constexpr auto kKeyWaitSlice = std::chrono::milliseconds(5);
 
@@ -142,6 +144,7 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string& error,
   SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED,
                                         SDL_WINDOWPOS_CENTERED, kMonitorBaseWidth * scale,
                                         kMonitorBaseHeight * scale, SDL_WINDOW_RESIZABLE);
+  if (window != nullptr) WatchForWindowLoss(window);
   if (window == nullptr) {
     error = ProgramName() + ": cannot open a window: " + SDL_GetError();
     SDL_Quit();
@@ -156,7 +159,6 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string& error,
   SDL_SetWindowMinimumSize(window, kPictureWidth, kPictureHeight);
   FitFramedWindow(window, usable, scale);
   SDL_StartTextInput();
-  WatchForWindowLoss(window);
   return std::unique_ptr<WindowHost>(new WindowHost(std::move(*font), window));
 }
 
@@ -333,6 +335,11 @@ void WindowHost::TakeEvents(Machine& machine) {
       default:
         break;
     }
+  }
+  const SteadyTime now = std::chrono::steady_clock::now();
+  if (now >= next_presence_check_) {
+    next_presence_check_ = now + kPresenceCheckInterval;
+    CheckWindowStillThere();
   }
   // Destroyed from outside: as if the close button had been pressed.
   if (WindowLost()) {

@@ -100,6 +100,7 @@ class WindowHost final : public Host {
   ScreenSource read_from_{};  // what `wanted_` was last read from
   bool any_blinking_ = false;  // some visible cell of `wanted_` blinks
   SteadyTime next_pump_{};
+  SteadyTime next_presence_check_{};
 
   Shown shown_;   // last handed to the presenter
   Shown wanted_;

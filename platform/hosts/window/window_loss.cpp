@@ -66,6 +66,15 @@ void WatchForWindowLoss(SDL_Window* window) {
 #endif
 }
 
+void CheckWindowStillThere() {
+#ifdef PELVANO_WINDOW_X11
+  if (g_window_lost || g_x_display == nullptr) return;
+  XWindowAttributes attributes{};
+  // A window that is gone gives BadWindow, which OnXError takes.
+  if (XGetWindowAttributes(g_x_display, g_x_window, &attributes) == 0) g_window_lost = true;
+#endif
+}
+
 void NoteWindowEvent(const SDL_SysWMmsg* message) {
 #ifdef PELVANO_WINDOW_X11
   if (message != nullptr && message->subsystem == SDL_SYSWM_X11 &&

@@ -9,11 +9,14 @@
 
 namespace platform {
 
-// Starts watching `window` (when it is on X11; elsewhere nothing is watched). Also asks SDL for
-// the window system's own events, which NoteWindowEvent takes.
+// Starts watching `window` (when it is on X11; elsewhere nothing is watched), as soon as it is
+// made. Also asks SDL for the window system's own events, which NoteWindowEvent takes.
 void WatchForWindowLoss(SDL_Window* window);
 // An SDL_SYSWMEVENT's message: the window's destruction is noted.
 void NoteWindowEvent(const SDL_SysWMmsg* message);
+// Asks the display whether the window is still there: its destruction may have come before the
+// watch began, or while SDL took the events itself.
+void CheckWindowStillThere();
 // Whether the window is gone.
 bool WindowLost();
 // After SDL_DestroyWindow, before SDL_Quit: the errors that destroying a lost window causes arrive
