@@ -138,7 +138,7 @@ bool SixelPainter::Paint(const uint8_t* frame_buffer, const DacPalette& dac,
       for (int x = 0; x < width; ++x) row[x] = register_of_[line[source_columns_[x]]];
     }
     sequences::AppendCursorTo(out, placement.top_cell + cell_row, placement.left_cell);
-    encoder_.Encode(scaled_.data(), width, rows, width, register_colours_, out);
+    encoder_.Encode(scaled_.data(), width, rows, width, register_colours_, register_count_, out);
     cell_row = end_row;
   }
   return out.size() != start;

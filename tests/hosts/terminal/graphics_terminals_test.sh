@@ -170,7 +170,8 @@ for terminal in xterm kitty; do
     continue
   fi
   step "$terminal: the held picture"
-  if ! start_terminal "$terminal" "$terminal-held" "$bin/terminal_host_check"; then
+  # Never without arguments: the tmux tests look for that command line to send their signals.
+  if ! start_terminal "$terminal" "$terminal-held" "$bin/terminal_host_check --graphics=auto"; then
     if [ "$terminal" = kitty ]; then
       echo "SKIP: kitty opened no window under Xvfb: $(tail -n 5 "$case_dir/terminal.log")"
       continue

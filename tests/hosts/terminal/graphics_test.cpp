@@ -97,7 +97,7 @@ TEST(SixelEncoder, LibsixelReadsBackEveryPixel) {
   colours[255] = 0xFFFFFF;
   SixelEncoder encoder;
   std::string out;
-  encoder.Encode(pixels.data(), width, height, width, colours, out);
+  encoder.Encode(pixels.data(), width, height, width, colours, 256, out);
   const DecodedImage decoded = DecodeSixel(out);
   ASSERT_EQ(decoded.width, width);
   ASSERT_EQ(decoded.height, height);
@@ -107,7 +107,7 @@ TEST(SixelEncoder, LibsixelReadsBackEveryPixel) {
   }
   // The encoder's scratch state is clean for the next image: the same bytes again.
   std::string again;
-  encoder.Encode(pixels.data(), width, height, width, colours, again);
+  encoder.Encode(pixels.data(), width, height, width, colours, 256, again);
   EXPECT_EQ(again, out);
 }
 
