@@ -85,7 +85,8 @@ SCRIPT
   background+=("$terminal_pid")
   window=
   for _ in $(seq 150); do
-    window=$(xdotool search --pid "$terminal_pid" 2>/dev/null | tail -n 1) && [ -n "$window" ] && break
+    window=$(xdotool search --onlyvisible --pid "$terminal_pid" 2>/dev/null | tail -n 1) &&
+      [ -n "$window" ] && break
     kill -0 "$terminal_pid" 2>/dev/null || break
     sleep 0.1
   done
