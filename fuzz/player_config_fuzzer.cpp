@@ -4,6 +4,7 @@
 // exactly "1" or "2", else 2 with its message; never a run-time error, never another code.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,23 +31,17 @@ void WriteFile(const fs::path& path, std::string_view bytes) {
   }
 }
 
-// A folder of this process's own, removed when the fuzzer ends. The program runs with it as the
-// current folder; libFuzzer's own files (the corpus, crash inputs) stay where they were named.
-const fs::path& OwnFolder() {
-  static const fs::path folder = [] {
-    std::string name = (fs::temp_directory_path() / "pelvano-config-fuzz-XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr) {
-      std::perror("making the fuzzer's folder");
-      std::abort();
-    }
-    std::atexit([] {
-      std::error_code ignored;
-      fs::remove_all(OwnFolder(), ignored);
-    });
-    WriteFile(fs::path(name) / "OXTA.DAT", std::string(128, '\0'));
-    return fs::path(name);
-  }();
-  return folder;
+// A folder of the run's own, made before it and removed after it (libFuzzer ends without running
+// exit handlers). The program runs with it as the current folder; libFuzzer's own files (the
+// corpus, crash inputs) stay where they were named.
+fs::path MakeRunFolder() {
+  std::string name = (fs::temp_directory_path() / "pelvano-config-fuzz-XXXXXX").string();
+  if (mkdtemp(name.data()) == nullptr) {
+    std::perror("making the fuzzer's folder");
+    std::abort();
+  }
+  WriteFile(fs::path(name) / "OXTA.DAT", std::string(128, '\0'));
+  return name;
 }
 
 // What the file services give as the first line: up to CR, LF or the end-of-file mark 1Ah.
@@ -66,14 +61,16 @@ std::string FirstLine(std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  WriteFile(OwnFolder() / "PELVANO.CFG", bytes);
+  const fs::path folder = MakeRunFolder();
+  WriteFile(folder / "PELVANO.CFG", bytes);
 
   const fs::path fuzzer_folder = fs::current_path();
-  fs::current_path(OwnFolder());
+  fs::current_path(folder);
   platform::HeadlessPc pc;
   pc.host().Type("x");
   const platform::HeadlessPc::Outcome outcome = pc.Run(player::PlayerMain);
   fs::current_path(fuzzer_folder);
+  fs::remove_all(folder);
 
   const std::string line = FirstLine(bytes);
   const bool accepted = line == "1" || line == "2";
