@@ -18,70 +18,24 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/key_decoder_driver.h"
 #include "platform/hosts/terminal/key_decoder.h"
 #include "platform/scan_codes.h"
 
 namespace {
 
+using fuzz::AddXtermKeyStrings;
+using fuzz::Driver;
+using fuzz::Fail;
 using platform::KeyInput;
 using platform::KeyPress;
 using platform::XtermKeyDecoder;
-using TimePoint = XtermKeyDecoder::TimePoint;
 using std::chrono::milliseconds;
 
 // Around the Esc wait: a pause of one of these either bridges a split sequence or ends it.
 constexpr std::array<milliseconds, 8> kPauses = {
     milliseconds{0},  milliseconds{1},  milliseconds{10}, milliseconds{24},
     milliseconds{25}, milliseconds{26}, milliseconds{60}, milliseconds{1000}};
-
-[[noreturn]] void Fail(const char* what) {
-  std::fprintf(stderr, "key decoder: %s\n", what);
-  std::abort();
-}
-
-void AddXtermKeyStrings(XtermKeyDecoder& decoder) {
-  decoder.AddSequence("\x1bOA", KeyPress{0, platform::scan::kUp});
-  decoder.AddSequence("\x1bOB", KeyPress{0, platform::scan::kDown});
-  decoder.AddSequence("\x1bOH", KeyPress{0, platform::scan::kHome});
-  decoder.AddSequence("\x1bOP", KeyPress{0, platform::scan::kF1});
-  decoder.AddSequence("\x1b[3~", KeyPress{0, platform::scan::kDelete});
-  decoder.AddSequence("\x1b[15~", KeyPress{0, 0x3F});  // F5
-}
-
-class Driver {
- public:
-  explicit Driver(XtermKeyDecoder& decoder) : decoder_(decoder) {}
-
-  // The host sleeps until the next byte or the decoder's deadline, whichever comes first.
-  void PauseUntil(TimePoint until, size_t bytes_fed) {
-    size_t expiries = 0;
-    while (const auto deadline = decoder_.Deadline()) {
-      if (*deadline > until) break;
-      if (*deadline < now_) Fail("a deadline in the past");
-      now_ = *deadline;
-      decoder_.Expire(now_, keys_);
-      waits_ran_out_ = true;
-      // Each expiry decides at least the first byte that waited.
-      if (++expiries > bytes_fed + 1) Fail("stuck: the deadline passes and nothing is decided");
-    }
-    now_ = until;
-  }
-
-  void Read(std::string_view bytes) {
-    decoder_.Feed(bytes, now_, keys_);
-    decoder_.Expire(now_, keys_);
-  }
-
-  TimePoint now() const { return now_; }
-  bool waits_ran_out() const { return waits_ran_out_; }
-  std::vector<KeyInput>& keys() { return keys_; }
-
- private:
-  XtermKeyDecoder& decoder_;
-  TimePoint now_{};
-  bool waits_ran_out_ = false;
-  std::vector<KeyInput> keys_;
-};
 
 }  // namespace
 

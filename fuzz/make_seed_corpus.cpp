@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -23,6 +24,61 @@ Bytes FrameInput(const Frame& frame) {
   PutU16(input, static_cast<uint16_t>(frame.chunk_count.value_or(frame.chunks.size())));
   input.insert(input.end(), record.begin() + 16, record.end());
   return input;
+}
+
+// A flc_decode_frame input: width and height less 1, the chunk count, then the frame data.
+Bytes FlcFrameInput(int width, int height, const Frame& frame) {
+  const Bytes record = EncodeFrame(frame);
+  Bytes input;
+  PutU16(input, static_cast<uint16_t>(width - 1));
+  PutU16(input, static_cast<uint16_t>(height - 1));
+  PutU16(input, static_cast<uint16_t>(frame.chunk_count.value_or(frame.chunks.size())));
+  input.insert(input.end(), record.begin() + 16, record.end());
+  return input;
+}
+
+// Pictures of width x height pixels that differ from one to the next in scattered pixels and a
+// band of rows, and 8-bit palettes that differ in a few entries.
+std::vector<Picture> FlcPictures(int width, int height, int count) {
+  const auto pixels = static_cast<size_t>(width * height);
+  std::vector<Picture> pictures;
+  for (int i = 0; i < count; ++i) {
+    Picture picture(pixels, static_cast<uint8_t>(1 + (i % 2)));
+    for (size_t p = static_cast<size_t>(i); p < pixels; p += 7) picture[p] = static_cast<uint8_t>(p);
+    for (int y = i; y < height && y < i + 3; ++y) {
+      for (int x = 0; x < width; ++x) picture[static_cast<size_t>(y * width + x)] = 200;
+    }
+    pictures.push_back(std::move(picture));
+  }
+  return pictures;
+}
+
+std::vector<Palette256> FlcPalettes(int count) {
+  std::vector<Palette256> palettes;
+  for (int i = 0; i < count; ++i) {
+    Palette256 palette{};
+    for (int c = 0; c < 256; ++c) {
+      palette[static_cast<size_t>(c)] = {static_cast<uint8_t>(c), static_cast<uint8_t>(255 - c),
+                                         static_cast<uint8_t>(c < 4 ? 40 * i : c)};
+    }
+    palettes.push_back(palette);
+  }
+  return palettes;
+}
+
+// Flat pictures of width x height pixels whose last column and last row change from one to the
+// next: small files at the largest sides an FLC picture may have.
+std::vector<Picture> EdgePictures(int width, int height, int count) {
+  std::vector<Picture> pictures;
+  for (int i = 0; i < count; ++i) {
+    Picture picture(static_cast<size_t>(width * height), 1);
+    if (i > 0) {
+      for (int y = 0; y < height; ++y) picture[static_cast<size_t>(y * width + width - 1)] = 2;
+      for (int x = 0; x < width; ++x) picture[static_cast<size_t>((height - 1) * width + x)] = 3;
+    }
+    pictures.push_back(std::move(picture));
+  }
+  return pictures;
 }
 
 Picture FlatPicture(uint8_t index) { return Picture(kPixels, index); }
@@ -66,6 +122,18 @@ Bytes KeyInput(bool xterm_strings, std::string_view key_string, const std::vecto
   for (const Read& read : reads) {
     input.push_back(static_cast<uint8_t>(read.pause << 5 | read.bytes.size()));
     input.insert(input.end(), read.bytes.begin(), read.bytes.end());
+  }
+  return input;
+}
+
+// A typed_keys input: every key of the fuzzer's table in turn, each arriving as `how` says (bits
+// 0-3: where it is split; bits 4-5: the pause between the parts; bits 6-7: the pause before it).
+Bytes EveryTypedKey(bool xterm_strings, uint8_t how) {
+  constexpr int kTypedKeys = 40;
+  Bytes input = {static_cast<uint8_t>(xterm_strings ? 1 : 0)};
+  for (int key = 0; key < kTypedKeys; ++key) {
+    input.push_back(static_cast<uint8_t>(key));
+    input.push_back(how);
   }
   return input;
 }
@@ -123,8 +191,11 @@ int main(int argc, char** argv) {
   }
   try {
     const fs::path decode = fs::path(argv[1]) / "decode_frame";
+    const fs::path flc_decode = fs::path(argv[1]) / "flc_decode_frame";
     const fs::path play = fs::path(argv[1]) / "play_once";
+    const fs::path flc_play = fs::path(argv[1]) / "flc_play_once";
     const fs::path keys = fs::path(argv[1]) / "key_decoder";
+    const fs::path typed_keys = fs::path(argv[1]) / "typed_keys";
     const fs::path fonts = fs::path(argv[1]) / "psf_font";
     const fs::path config = fs::path(argv[1]) / "player_config";
 
@@ -143,6 +214,78 @@ int main(int argc, char** argv) {
               FrameOf({PaddedToEven(PaletteChunk({{3, {Rgb{5, 6, 7}}}})),
                        RawChunk(18, {1, 2, 3, 4, 5, 6, 7, 8}),
                        PaddedToEven(LineDeltaChunk(199, {{LineDeltaPacket::Fill(250, 70, 9)}}))})));
+
+    // FLC frames at odd and even sizes: the word delta with its line words, 8-bit palettes, a
+    // thumbnail, and the shared kinds at the frame's own width.
+    for (const auto& [width, height] : {std::pair{21, 13}, std::pair{64, 40}}) {
+      const auto pixels = static_cast<size_t>(width * height);
+      Picture flc_before(pixels, 1);
+      Picture flc_after = flc_before;
+      for (size_t p = 0; p < pixels; p += 7) flc_after[p] = static_cast<uint8_t>(p);
+      std::vector<Rgb> grey(40, Rgb{200, 100, 250});
+      const std::string size = std::to_string(width) + "x" + std::to_string(height);
+      Write(flc_decode, "word_delta_" + size,
+            FlcFrameInput(width, height,
+                          FrameOf({Palette256Chunk({{0, grey}}),
+                                   EncodeWordDelta(flc_before, flc_after, width, height)})));
+      Write(flc_decode, "shared_kinds_" + size,
+            FlcFrameInput(width, height,
+                          FrameOf({ThumbnailChunk(2, 2, {1, 2, 3, 4}), BlackChunk(),
+                                   PaletteChunk({{10, std::vector<Rgb>(3, Rgb{63, 1, 32})}}),
+                                   EncodeByteRun(flc_after, width, height),
+                                   PaddedToEven(EncodeLineDelta(flc_before, flc_after, width, height)),
+                                   CopyChunk(flc_after)})));
+    }
+
+    // The largest sides: 4,096 columns and 4,096 rows (each fuzzer bounds a picture's pixels).
+    for (const auto& [width, height] : {std::pair{4096, 256}, std::pair{256, 4096}}) {
+      const std::string size = std::to_string(width) + "x" + std::to_string(height);
+      const std::vector<Picture> edges = EdgePictures(width, height, 2);
+      Write(flc_decode, "word_delta_" + size,
+            FlcFrameInput(width, height,
+                          FrameOf({EncodeWordDelta(edges[0], edges[1], width, height)})));
+      Write(flc_play, "edges_" + size,
+            EncodeFlcFile(EncodeFlcAnimation(EdgePictures(width, height, 3), FlcPalettes(3), width,
+                                             height, 10)));
+    }
+
+    // Whole FLC files: each coding at an odd size and at 320 x 200 (drawn in mode 13h), a prefix
+    // record and a thumbnail, frame offsets left 0, a file cut short and sizes refused.
+    const std::vector<std::pair<std::string, FlcCoding>> codings = {
+        {"word_delta", FlcCoding::WordDelta}, {"line_delta", FlcCoding::LineDelta},
+        {"byte_run", FlcCoding::ByteRun},     {"copy", FlcCoding::Copy},
+        {"black_then_word_delta", FlcCoding::BlackThenWordDelta}};
+    for (const auto& [name, coding] : codings) {
+      Write(flc_play, name + "_21x13",
+            EncodeFlcFile(EncodeFlcAnimation(FlcPictures(21, 13, 3), FlcPalettes(3), 21, 13, 20,
+                                             coding)));
+    }
+    FlcAnimation vga = EncodeFlcAnimation({before, after, PictureWithBox(1, 3, 30, 100)},
+                                          FlcPalettes(3), kWidth, kHeight, 1, FlcCoding::Smallest);
+    Write(flc_play, "smallest_320x200", EncodeFlcFile(vga));
+
+    FlcAnimation prefixed = EncodeFlcAnimation(FlcPictures(7, 5, 2), FlcPalettes(2), 7, 5, 0);
+    prefixed.prefix = FrameOf({RawChunk(1, {0, 0, 0, 0})});
+    prefixed.frames.front().chunks.insert(prefixed.frames.front().chunks.begin(),
+                                          ThumbnailChunk(1, 2, {9, 9}));
+    Write(flc_play, "prefix_and_thumbnail_7x5", EncodeFlcFile(prefixed));
+
+    FlcAnimation unplaced = prefixed;
+    unplaced.header.zero_frame_offsets = true;
+    unplaced.header.speed_ms = 0xFFFFFFFF;
+    Write(flc_play, "zero_offsets_longest_speed", EncodeFlcFile(unplaced));
+
+    Bytes flc_cut = EncodeFlcFile(EncodeFlcAnimation(FlcPictures(21, 13, 3), FlcPalettes(3), 21,
+                                                     13, 20, FlcCoding::WordDelta));
+    flc_cut.resize(flc_cut.size() - 30);
+    Write(flc_play, "cut_short_21x13", flc_cut);
+
+    FlcAnimation too_wide = prefixed;
+    too_wide.header.width = 4097;
+    Write(flc_play, "too_wide", EncodeFlcFile(too_wide));
+    FlcAnimation deep = prefixed;
+    deep.header.depth = 16;
+    Write(flc_play, "sixteen_bits_deep", EncodeFlcFile(deep));
 
     std::vector<Picture> pictures = {before, after, PictureWithBox(1, 3, 30, 100)};
     std::vector<Palette> palettes = {Ramp(0), Ramp(0), Ramp(5)};
@@ -185,6 +328,10 @@ int main(int argc, char** argv) {
     Write(keys, "private_reports", KeyInput(false, "", {{0, "\x1b[<0;12;7M\x1b[?1;2c\x1b[I"}}));
     Write(keys, "long_parameters",
           KeyInput(false, "", {{0, "\x1b[111111111111111111111111111111"}, {0, "11~"}}));
+
+    Write(typed_keys, "one_read", EveryTypedKey(false, 0x00));
+    Write(typed_keys, "split_after_one_byte", EveryTypedKey(false, 0x40 | 0x20 | 1));
+    Write(typed_keys, "xterm_strings_split_late", EveryTypedKey(true, 0x80 | 0x30 | 3));
 
     Write(fonts, "psf1", Psf1Font(false));
     Write(fonts, "psf1_sequences", Psf1Font(true));
