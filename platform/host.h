@@ -7,6 +7,11 @@
 
 namespace platform {
 
+struct TranscriptColours {
+  bool shown = false;
+  bool bright = true;  // the terminal has SGR 90-97; else bold brightens
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -23,6 +28,9 @@ class Host {
   // Whether the user's terminal takes what the program leaves on its text screen as UTF-8;
   // else it is written in ASCII stand-ins.
   virtual bool TranscriptInUtf8() const { return true; }
+  // Whether it is written in the text screen's colours: only where standard output is a
+  // terminal that shows them (a file or a pipe gets plain text).
+  virtual TranscriptColours TranscriptInColour() const { return {}; }
 };
 
 }  // namespace platform

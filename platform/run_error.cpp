@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "platform/cp437.h"
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "platform/text_style.h"
 
 namespace platform {
 
@@ -53,9 +55,12 @@ std::string RunErrorLine(const ProgramEnd& end) {
   return "Runtime error " + std::string(number) + " at " + end.location + ".";
 }
 
-std::string TextScreenTranscript(Machine& machine, bool utf8) {
+std::string TextScreenTranscript(Machine& machine, bool utf8, TranscriptColours colours) {
   if (machine.VideoMode() == kModeGraphics320x200) return {};
   const bool colour = !machine.console.monochrome;
+  const auto text = [utf8](const std::string& bytes) {
+    return utf8 ? Cp437ToUtf8(bytes) : Cp437ToAsciiText(bytes);
+  };
   std::string out;
   for (int row = 0; row <= machine.cursor_row && row < kTextRows; ++row) {
     std::string bytes;
@@ -64,8 +69,27 @@ std::string TextScreenTranscript(Machine& machine, bool utf8) {
     }
     const size_t end = bytes.find_last_not_of(std::string_view("\x20\x00", 2));
     bytes.resize(end == std::string::npos ? 0 : end + 1);
-    out += utf8 ? Cp437ToUtf8(bytes) : Cp437ToAsciiText(bytes);
-    out += '\n';
+    if (!colours.shown || bytes.empty()) {
+      out += text(bytes);
+      out += '\n';
+      continue;
+    }
+    // Each run of cells that look alike after the sequence that gives them their look.
+    std::optional<TextStyle> current;
+    size_t run_start = 0;
+    for (size_t column = 0; column <= bytes.size(); ++column) {
+      std::optional<TextStyle> style;
+      if (column < bytes.size()) {
+        const auto cell = machine.TextCell(colour, row * kTextColumns + static_cast<int>(column));
+        style = StyleOfAttribute(static_cast<uint8_t>(cell >> 8), machine.console.monochrome);
+      }
+      if (column > 0 && style == current) continue;
+      out += text(bytes.substr(run_start, column - run_start));
+      if (style) AppendTextStyle(out, current ? &*current : nullptr, *style, colours.bright);
+      current = style;
+      run_start = column;
+    }
+    out += "\x1b[0m\n";
   }
   return out;
 }
@@ -90,7 +114,8 @@ ProgramEnd RunProgramToEnd(Machine& machine, const std::function<void()>& main_f
   // The host restores the screen before the program's last words reach the user's terminal.
   Host* const host = machine.host();
   if (host != nullptr) host->Shutdown(machine);
-  out << TextScreenTranscript(machine, host == nullptr || host->TranscriptInUtf8());
+  out << TextScreenTranscript(machine, host == nullptr || host->TranscriptInUtf8(),
+                              host != nullptr ? host->TranscriptInColour() : TranscriptColours{});
   out.flush();
   if (end.run_time_error) error_out << RunErrorLine(end) << '\n';
   if (!end.explanation.empty()) error_out << end.explanation << '\n';

@@ -10,9 +10,10 @@
 #include <source_location>
 #include <string>
 
+#include "platform/host.h"
+
 namespace platform {
 
-class Host;
 class Machine;
 
 // Thrown to end the program; caught by RunProgram (and by tests that run a main flow).
@@ -36,7 +37,9 @@ std::string RunErrorLine(const ProgramEnd& end);
 // The rows of the active text screen from the top to the cursor's row, trailing blanks dropped,
 // as UTF-8 lines (code page 437 mapped to Unicode; `utf8` false: to ASCII stand-ins), each ended
 // by "\n".
-std::string TextScreenTranscript(Machine& machine, bool utf8 = true);
+// With `colours.shown`, each row in the screen's colours (SGR), reset before its line break.
+std::string TextScreenTranscript(Machine& machine, bool utf8 = true,
+                                 TranscriptColours colours = {});
 
 // Runs a program's main flow on `machine` (installed for the duration) and ends it as above:
 // host shutdown, transcript to `out`, the run-time error line to `error_out`. Returns the exit code.

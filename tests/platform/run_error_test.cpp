@@ -67,6 +67,44 @@ TEST(TranscriptTest, RowsToTheCursorWithoutTrailingBlanksInUtf8) {
   EXPECT_EQ(TextScreenTranscript(m), "");
 }
 
+// Left on a terminal, the rows keep the screen's colours; the text is the plain transcript's.
+TEST(TranscriptTest, InColoursEachRunOfLikeCellsAfterItsSequenceAndResetAtTheLineEnd) {
+  HeadlessPc pc;
+  Machine& m = pc.machine();
+  const auto put = [&m](int row, int column, std::string_view text, uint8_t attribute) {
+    for (const char c : text) {
+      m.SetTextCell(true, row * 80 + column++, static_cast<uint16_t>(attribute << 8 | uint8_t(c)));
+    }
+  };
+  put(0, 0, "Pel", 0x0F);
+  put(0, 3, "vano", 0x07);
+  put(0, 7, " [C]", 0x08);
+  put(0, 11, "    ", 0x1F);      // trailing blanks on blue: dropped as in the plain transcript
+  put(2, 0, "\xC9\xCD", 0x9E);  // blinking yellow on blue
+  console::GotoXY(1, 3);
+  struct Case {
+    bool bright;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {true,
+       "\x1b[0;97;40mPel\x1b[37mvano\x1b[90m [C]\x1b[0m\n\n"
+       "\x1b[0;93;44;5m\u2554\u2550\x1b[0m\n"},
+      // Eight colours: bold brightens.
+      {false,
+       "\x1b[0;1;37;40mPel\x1b[22;37mvano\x1b[1;30m [C]\x1b[0m\n\n"
+       "\x1b[0;1;33;44;5m\u2554\u2550\x1b[0m\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string coloured = TextScreenTranscript(m, true, {.shown = true, .bright = c.bright});
+    EXPECT_EQ(coloured, c.expected);
+    EXPECT_EQ(std::regex_replace(coloured, std::regex("\x1b\\[[0-9;]*m"), ""),
+              TextScreenTranscript(m));
+  }
+  EXPECT_EQ(TextScreenTranscript(m, false, {.shown = true}),
+            "\x1b[0;97;40mPel\x1b[37mvano\x1b[90m [C]\x1b[0m\n\n\x1b[0;93;44;5m+=\x1b[0m\n");
+}
+
 // Records the order in which the ending reaches the host and the output.
 class RecordingHost final : public Host {
  public:

@@ -167,6 +167,11 @@ int TerminalHost::TextTop() const {
   return std::max(size_.cells.rows - kTextRows, 0) / 2;
 }
 
+TranscriptColours TerminalHost::TranscriptInColour() const {
+  return TranscriptColours{.shown = isatty(STDOUT_FILENO) == 1,
+                           .bright = capabilities_.bright_colours};
+}
+
 TerminalHost::~TerminalHost() = default;  // the session gives the terminal back
 
 void TerminalHost::Service(Machine& machine, TurnReason reason) {

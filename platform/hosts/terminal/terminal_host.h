@@ -43,6 +43,7 @@ class TerminalHost final : public Host {
   void Idle(std::chrono::microseconds at_most) override;
   void Shutdown(Machine& machine) override;
   bool TranscriptInUtf8() const override { return capabilities_.unicode; }
+  TranscriptColours TranscriptInColour() const override;
 
   // What was written, for measuring.
   struct Statistics {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "platform/text_style.h"
 
 namespace platform {
 
@@ -17,24 +18,6 @@ struct TerminalSize {
   int rows = 25;
   bool operator==(const TerminalSize&) const = default;
 };
-
-// How a cell looks, whichever adapter produced it. Colours are PC colour numbers.
-struct TextStyle {
-  uint8_t foreground = 7;  // 0-15
-  uint8_t background = 0;  // 0-7
-  bool blink = false;
-  bool underline = false;
-  bool operator==(const TextStyle&) const = default;
-};
-
-// Colour adapter: the attribute's bits as they are. Monochrome adapter: normal, intense, reverse,
-// underline and invisible, as an MDA shows them.
-TextStyle StyleOfAttribute(uint8_t attribute, bool monochrome);
-
-// The SGR sequence that takes the terminal from `from` (nullptr: unknown) to `to`.
-// `bright_colours`: the terminal has colours 8-15 (SGR 90-97); else bold brightens.
-void AppendTextStyle(std::string& out, const TextStyle* from, const TextStyle& to,
-                     bool bright_colours);
 
 class TextScreenPainter {
  public:

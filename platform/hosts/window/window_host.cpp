@@ -1,5 +1,7 @@
 #include "platform/hosts/window/window_host.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -204,6 +206,14 @@ void WindowHost::Shutdown(Machine&) { Close(); }
 
 // The text screen's rows go to the terminal the program was started from.
 bool WindowHost::TranscriptInUtf8() const { return LocaleTakesUtf8(); }
+
+TranscriptColours WindowHost::TranscriptInColour() const {
+  // The terminal the window was started from, if any: one that has a name other than dumb.
+  const char* term = std::getenv("TERM");
+  const bool terminal = isatty(STDOUT_FILENO) == 1 && term != nullptr && *term != '\0' &&
+                        std::string_view(term) != "dumb";
+  return TranscriptColours{.shown = terminal};
+}
 
 void WindowHost::Service(Machine& machine, TurnReason reason) {
   if (window_ == nullptr) return;

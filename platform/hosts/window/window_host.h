@@ -45,6 +45,7 @@ class WindowHost final : public Host {
   void Idle(std::chrono::microseconds at_most) override;
   void Shutdown(Machine& machine) override;
   bool TranscriptInUtf8() const override;
+  TranscriptColours TranscriptInColour() const override;
 
   // The signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) that ended the program, or 0. The caller raises
   // it again once the program's last words are out.

@@ -39,8 +39,22 @@ tm resize-window -x 100 -y 40
 wait_for "key 00 4F key 00 49 key 00 51"
 keys Escape
 expect_exit 0
-# What the program left on its text screen stays on the main screen.
+# What the program left on its text screen stays on the main screen, in its colours.
 expect_screen "Goodbye ☺"
+if ! grep -q $'\e\\[[0-9;]*40mKeys:' <<<"$(tm capture-pane -p -e)"; then
+  fail "what was left on the screen is not in its colours"
+fi
+
+# --- Standard output into a file: what was left on the screen, as plain text ------------------
+start_pane 100 40
+run "$check >$WORK/left.txt"
+wait_for "Word:"
+keys Enter Space
+wait_for "Keys:"
+keys Escape
+expect_exit 0
+grep -q "Goodbye ☺" "$WORK/left.txt" || fail "nothing left in the file: $(cat "$WORK/left.txt")"
+if grep -q $'\e' "$WORK/left.txt"; then fail "escape sequences in the file"; fi
 
 # --- A run-time error during the picture ------------------------------------------------------
 start_pane 100 40
