@@ -306,7 +306,9 @@ KeyPress Machine::PopKey() {
 // --- Host turns --------------------------------------------------------------------------------
 
 void Machine::Service(TurnReason reason) {
-  if (host_ != nullptr && !interrupts_masked_) host_->Service(*this, reason);
+  if (host_ == nullptr || interrupts_masked_) return;
+  host_->Service(*this, reason);
+  if (key_watch && (KeyAvailable() || break_pending_)) key_watch(*this);
 }
 
 void Machine::Wait(uint64_t clocks) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -165,6 +166,9 @@ class Machine {
 
   // --- The host's turn. Does nothing while interrupts are masked.
   void Service(TurnReason reason);
+  // Called after a host's turn that leaves a key (or Ctrl-Break) waiting, while set: direct play
+  // watches the keys during a playback that never looks at them, and ends it by throwing.
+  std::function<void(Machine&)> key_watch;
   // A wait of the system (console delay): services the host until `clocks` have passed.
   void Wait(uint64_t clocks);
 

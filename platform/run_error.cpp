@@ -91,6 +91,9 @@ std::string TextScreenTranscript(Machine& machine, bool utf8, TranscriptColours 
     }
     out += "\x1b[0m\n";
   }
+  // A blank screen with the cursor at home (as a playback leaves it) leaves nothing behind, not
+  // an empty line.
+  if (out == "\n") return {};
   return out;
 }
 

@@ -36,7 +36,7 @@ std::string RunErrorLine(const ProgramEnd& end);
 
 // The rows of the active text screen from the top to the cursor's row, trailing blanks dropped,
 // as UTF-8 lines (code page 437 mapped to Unicode; `utf8` false: to ASCII stand-ins), each ended
-// by "\n".
+// by "\n"; "" for a blank screen with the cursor on the top row.
 // With `colours.shown`, each row in the screen's colours (SGR), reset before its line break.
 std::string TextScreenTranscript(Machine& machine, bool utf8 = true,
                                  TranscriptColours colours = {});

@@ -1,5 +1,7 @@
 #include "platform/hosts/host_choice.h"
 
+#include <errno.h>
+
 #include <csignal>
 #include <iostream>
 #include <memory>
@@ -19,36 +21,50 @@
 
 namespace platform {
 
-int RunOnChosenHost(const std::function<void()>& main_flow) {
+namespace {
+
+constexpr int kExitNoHost = 1;
+
+std::unique_ptr<Host> OpenHost(HostChoice choice, std::string& error) {
   std::unique_ptr<Host> host;
-  std::string error;
+  if (choice != HostChoice::Terminal) {
 #ifdef PELVANO_WINDOW_HOST
-  // nullptr with no error: there is no display, so the terminal serves.
-  std::unique_ptr<WindowHost> window = WindowHost::Open(error);
-  if (!window && !error.empty()) {
-    std::cerr << error << '\n';
-    return 1;
-  }
-  WindowHost* const window_host = window.get();
-  host = std::move(window);
+    // nullptr with no error: there is no display.
+    host = WindowHost::Open(error);
 #endif
-#ifdef PELVANO_TERMINAL_HOST
-  if (!host) {
-    host = TerminalHost::Open(error);
-    if (!host) {
-      std::cerr << error << '\n';
-      return 1;
+    if (host) return host;
+    if (choice == HostChoice::Window) {
+      if (error.empty())
+        error = std::string(program_invocation_short_name) +
+                ": --window needs a display (DISPLAY or WAYLAND_DISPLAY)";
+      return nullptr;
     }
+    // A display that cannot be opened, or a window without its font: the terminal serves.
+    if (!error.empty()) std::cerr << error << "; using the terminal instead\n";
+    error.clear();
   }
+#ifdef PELVANO_TERMINAL_HOST
+  host = TerminalHost::Open(error);
 #endif
+  if (!host && error.empty())
+    error = std::string(program_invocation_short_name) + ": no screen to run on";
+  return host;
+}
+
+}  // namespace
+
+int RunOnChosenHost(const std::function<void()>& main_flow, HostChoice choice) {
+  std::string error;
+  std::unique_ptr<Host> host = OpenHost(choice, error);
   if (!host) {
-    std::cerr << "pelvano: no screen to run on\n";
-    return 1;
+    std::cerr << error << '\n';
+    return kExitNoHost;
   }
   Machine machine(std::make_unique<RealClock>(), host.get());
   machine.SetTickCountFromLocalTime();
-  const int exit_code = RunProgram(machine, main_flow, std::cout, std::cout);
+  const int exit_code = RunProgram(machine, main_flow, std::cout, std::cerr);
 #ifdef PELVANO_WINDOW_HOST
+  auto* const window_host = dynamic_cast<WindowHost*>(host.get());
   // Ended by a signal: the window is closed and the last words are out; now the signal ends the
   // program as its sender meant, so that a shell sees 128 + its number.
   if (window_host != nullptr) {

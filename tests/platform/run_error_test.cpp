@@ -62,6 +62,8 @@ TEST(TranscriptTest, RowsToTheCursorWithoutTrailingBlanksInUtf8) {
 
   console::UseMonochromeBuffer(true);
   EXPECT_EQ(TextScreenTranscript(m), "\n\n\n");
+  console::GotoXY(1, 1);
+  EXPECT_EQ(TextScreenTranscript(m), "");  // blank with the cursor at home: nothing at all
   console::UseMonochromeBuffer(false);
   m.SetVideoMode(kModeGraphics320x200);
   EXPECT_EQ(TextScreenTranscript(m), "");
@@ -152,7 +154,7 @@ TEST(RunProgramTest, EndsThroughTheHostThenWritesTheScreenThenTheErrorLine) {
        },
        100, "[shutdown in mode 19]", "Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n"},
       {"internal error", [] { throw std::runtime_error("no frame"); }, 1,
-       "[shutdown in mode 3]\n", "internal error: no frame\n"},
+       "[shutdown in mode 3]", "internal error: no frame\n"},
   };
   for (const Case& c : cases) {
     const Ending ending = RunOnRecordingHost(c.flow);

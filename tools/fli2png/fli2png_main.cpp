@@ -3,6 +3,8 @@
 // nothing. Exit 0 after the ring frame; 1 when FILE cannot be opened, is not a regular file or is
 // not an animation the player accepts, and when it is cut short (after the pictures before the
 // record it ends in).
+#include <getopt.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/command_line.h"
 #include "tools/fli2png/checked_file.h"
 #include "tools/fli2png/frame_render.h"
 #include "tools/fli2png/png_export_pool.h"
@@ -22,6 +25,28 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kExitFailure = 1;
+
+constexpr const char* kProgram = "fli2png";
+
+constexpr const char* kUsage =
+    "Usage: fli2png FILE OUTDIR\n"
+    "Plays FILE once with pelvano's own player, without real-time waits, and writes the picture\n"
+    "of every frame record read as OUTDIR/0001.png, 0002.png, ... (8-bit indexed, the\n"
+    "animation's palette). OUTDIR - writes nothing.\n"
+    "\n"
+    "  --help             show this help and exit\n"
+    "  --version          show the version and exit\n"
+    "\n"
+    "Exit status: 0; 1 when FILE cannot be played, is cut short or a picture cannot be written;\n"
+    "2 for a misused option.\n";
+
+enum Option : int { kHelp = 256, kVersion };
+
+constexpr option kOptions[] = {
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
 
 int Run(const std::string& file, const std::string& out_dir) {
   const fli2png::CheckedFile checked(file);
@@ -74,12 +99,22 @@ int Run(const std::string& file, const std::string& out_dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: fli2png FILE OUTDIR   (OUTDIR - writes nothing)\n";
-    return kExitFailure;
+  int result = 0;
+  while ((result = getopt_long(argc, argv, ":", kOptions, nullptr)) != -1) {
+    switch (result) {
+      case kHelp:
+        std::cout << kUsage;
+        return 0;
+      case kVersion:
+        platform::PrintVersion(kProgram);
+        return 0;
+      default:
+        return platform::ReportMisuse(kProgram, platform::OptionError(result, argv, kOptions));
+    }
   }
+  if (argc - optind != 2) return platform::ReportMisuse(kProgram, "needs FILE and OUTDIR");
   try {
-    return Run(argv[1], argv[2]);
+    return Run(argv[optind], argv[optind + 1]);
   } catch (const std::exception& error) {
     std::cerr << "fli2png: " << error.what() << '\n';
     return kExitFailure;

@@ -1,0 +1,48 @@
+#include "platform/command_line.h"
+
+#include <charconv>
+#include <cstring>
+#include <iostream>
+
+namespace platform {
+
+std::string_view ProjectVersion() { return PELVANO_VERSION; }
+
+void PrintVersion(std::string_view program) {
+  std::cout << program << ' ' << ProjectVersion() << '\n';
+}
+
+int ReportMisuse(std::string_view program, std::string_view message) {
+  std::cerr << program << ": " << message << '\n'
+            << "Try '" << program << " --help' for more information.\n";
+  return kExitMisuse;
+}
+
+std::string OptionError(int getopt_result, char* const argv[], const option* long_options) {
+  // getopt_long has moved optind past the word it stopped at; within a cluster of short options
+  // ("-xy") only optopt tells which letter it was.
+  const std::string word = optind > 0 ? argv[optind - 1] : "";
+  const bool long_word = word.starts_with("--");
+  const std::string shown =
+      long_word ? word.substr(0, word.find('=')) : "-" + std::string(1, static_cast<char>(optopt));
+  if (getopt_result == ':') return "option '" + shown + "' needs an argument";
+  if (long_word && word.find('=') != std::string::npos) {
+    for (const option* o = long_options; o->name != nullptr; ++o) {
+      if (o->has_arg == no_argument && shown == std::string("--") + o->name) {
+        return "option '" + shown + "' takes no argument";
+      }
+    }
+  }
+  return "unknown option '" + shown + "'";
+}
+
+bool ParseNumber(std::string_view text, long low, long high, long& number) {
+  long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || text.empty()) return false;
+  if (value < low || value > high) return false;
+  number = value;
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,89 @@
+#include "player/animation_check.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "playback/fli_format.h"
+
+namespace player {
+
+namespace {
+
+// The whole count, or false when the file ends first or the read fails.
+bool ReadAt(int fd, void* into, size_t count, off_t offset) {
+  auto* bytes = static_cast<uint8_t*>(into);
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t got = pread(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+}  // namespace
+
+CheckedAnimation::CheckedAnimation(const std::string& path) : path_(path) {
+  // Non-blocking, so that a FIFO without a writer is refused instead of waited on.
+  fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) {
+    problem_ = std::strerror(errno);
+    return;
+  }
+  Check();
+}
+
+CheckedAnimation::~CheckedAnimation() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void CheckedAnimation::Check() {
+  struct stat st {};
+  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    problem_ = S_ISDIR(st.st_mode) ? "it is a folder" : "not a regular file";
+    return;
+  }
+  std::array<uint8_t, playback::FliHeader::kBytes> header{};
+  if (!ReadAt(fd_, header.data(), header.size(), 0) ||
+      playback::FliHeader::FromBytes(header).Magic != playback::kFliMagic) {
+    problem_ = "not an FLI animation";
+    return;
+  }
+  format_ = AnimationFormat::Fli;
+
+  // The frame records by their stated sizes, as far as the ring frame (a frame count of 0
+  // plays as 1). A size below the header's own ends the walk: the player stops there.
+  const auto file_size = static_cast<uint64_t>(st.st_size);
+  const uint32_t frame_count =
+      std::max<uint32_t>(playback::FliHeader::FromBytes(header).FrameCount, 1);
+  uint64_t at = playback::FliHeader::kBytes;
+  for (uint32_t record = 1; record <= frame_count + 1; ++record) {
+    std::array<uint8_t, playback::FliFrameHeader::kBytes> frame{};
+    if (!ReadAt(fd_, frame.data(), frame.size(), static_cast<off_t>(at))) {
+      cut_short_in_frame_ = record;
+      break;
+    }
+    const uint32_t size = playback::ReadU32(frame.data());
+    if (size < playback::FliFrameHeader::kBytes) break;
+    if (at + size > file_size) {
+      cut_short_in_frame_ = record;
+      break;
+    }
+    at += size;
+  }
+  if (cut_short_in_frame_ == 1u) problem_ = "the file ends inside frame 1";
+}
+
+std::string CheckedAnimation::player_name() const {
+  const std::string through_proc = "/proc/self/fd/" + std::to_string(fd_);
+  return access(through_proc.c_str(), F_OK) == 0 ? through_proc : path_;
+}
+
+}  // namespace player

@@ -1,0 +1,209 @@
+// pelvano FILE... on the headless machine: which files play, in what order and how long, what
+// the keys do during a playback, and what is said about files that cannot be played.
+#include "player/direct_play.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/hosts/headless/headless_host.h"
+#include "platform/machine.h"
+#include "tools/fli_writer/fli_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::KeyPress;
+
+constexpr KeyPress kEsc{0x1B, 0x01};
+constexpr KeyPress kUp{0, 0x48};
+constexpr KeyPress Key(char c) { return KeyPress{static_cast<uint8_t>(c), 0}; }
+
+// Each test animation shows one colour all over, its red component telling which file it is.
+void WriteAnimation(const fs::path& path, uint8_t tag, uint16_t speed = 2, int frames = 3) {
+  using namespace fli_writer;
+  Animation animation;
+  animation.header.speed = speed;
+  const Bytes pixels(kPixels, 1);
+  animation.frames.push_back(
+      FrameOf({PaletteChunk({PalettePacket{1, {Rgb{tag, 0, 0}}}}), CopyChunk(pixels)}));
+  for (int i = 1; i < frames; ++i) animation.frames.push_back(FrameOf({}));
+  animation.frames.push_back(FrameOf({}));  // the ring frame
+  WriteFile(path, EncodeFile(animation));
+}
+
+class DirectPlayTest : public ::testing::Test {
+ protected:
+  DirectPlayTest() {
+    char pattern[] = "/tmp/direct-play-XXXXXX";
+    folder_ = mkdtemp(pattern);
+    pc_.host().on_turn = [this](platform::Machine& machine, platform::TurnReason) {
+      if (machine.VideoMode() != platform::kModeGraphics320x200) return;
+      const uint8_t tag = machine.Dac()[1][0];
+      if (tag == 0) return;  // frame 1 not yet decoded
+      if (played_.empty() || played_.back() != tag) {
+        played_.push_back(tag);
+        first_turn_at_.push_back(machine.clock().Now());
+      }
+      last_turn_at_ = machine.clock().Now();
+      for (Press& press : presses_) {
+        if (!press.done && tag == press.tag &&
+            machine.clock().Now() >= first_turn_at_.back() + press.after) {
+          machine.PushKey(press.key);
+          press.done = true;
+        }
+      }
+    };
+  }
+  ~DirectPlayTest() override { fs::remove_all(folder_); }
+
+  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+  std::string Animation(const std::string& name, uint8_t tag, uint16_t speed = 2) {
+    WriteAnimation(folder_ / name, tag, speed);
+    return Path(name);
+  }
+  // `key` pressed while the file tagged `tag` plays, `after` clocks into its playback or later.
+  void PressWhilePlaying(uint8_t tag, KeyPress key, uint64_t after = 0) {
+    presses_.push_back(Press{tag, key, after, false});
+  }
+  void Restart() {
+    played_.clear();
+    first_turn_at_.clear();
+    presses_.clear();
+  }
+
+  platform::HeadlessPc::Outcome Play(const std::vector<std::string>& files,
+                                     player::DirectPlayOptions options = {}) {
+    const auto outcome = pc_.Run([&] { player::DirectPlay(files, options, messages_); });
+    EXPECT_EQ(pc_.machine().VideoMode(), platform::kModeText80x25);
+    return outcome;
+  }
+
+  fs::path folder_;
+  platform::HeadlessPc pc_;
+  std::vector<uint8_t> played_;  // the tags of the files shown, in order
+  std::vector<uint64_t> first_turn_at_;
+  uint64_t last_turn_at_ = 0;
+  std::vector<std::string> messages_;
+  struct Press {
+    uint8_t tag;
+    KeyPress key;
+    uint64_t after;  // clocks after the file's first picture
+    bool done;
+  };
+  std::vector<Press> presses_;
+};
+
+TEST_F(DirectPlayTest, PlaysEachFileOnceInOrderAndEndsWithNothingSaid) {
+  const auto outcome = Play({Animation("one.fli", 10), Animation("TWO.FLI", 20)});
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(played_, (std::vector<uint8_t>{10, 20}));
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(outcome.transcript, "");
+  EXPECT_EQ(outcome.error_output, "");
+}
+
+TEST_F(DirectPlayTest, TakesThePathAsGivenWithoutDosNameMapping) {
+  // A backslash is a folder separator to DOS names and a plain character here; a name in other
+  // letters' case is another file.
+  const std::string odd = Animation("my anim\\one.FLI", 10);
+  Animation("My Anim\\One.fli", 20);
+  const auto outcome = Play({odd, Path("my anim\\one.fli")});
+  EXPECT_EQ(played_, (std::vector<uint8_t>{10}));
+  EXPECT_EQ(outcome.exit_code, player::kExitFileNotPlayed);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], Path("my anim\\one.fli") + ": No such file or directory");
+}
+
+TEST_F(DirectPlayTest, NamesEveryFileThatCannotBePlayedAndGoesOnWithTheNext) {
+  fli_writer::WriteFile(folder_ / "text.fli", fli_writer::Bytes(300, 'x'));
+  fs::create_directory(folder_ / "folder.fli");
+  // The header and a frame 1 record that says it is longer than the file.
+  fli_writer::Animation cut;
+  cut.frames = {fli_writer::FrameOf({fli_writer::BlackChunk()}), fli_writer::FrameOf({})};
+  fli_writer::Bytes cut_bytes = fli_writer::EncodeFile(cut);
+  cut_bytes.resize(128 + 10);
+  fli_writer::WriteFile(folder_ / "cut.fli", cut_bytes);
+  ASSERT_EQ(mkfifo(Path("pipe.fli").c_str(), 0600), 0);
+
+  const auto outcome =
+      Play({Path("missing.fli"), Animation("good.fli", 10), Path("text.fli"), Path("folder.fli"),
+            Path("cut.fli"), Path("pipe.fli"), Animation("last.fli", 20)});
+  EXPECT_EQ(outcome.exit_code, player::kExitFileNotPlayed);
+  EXPECT_EQ(played_, (std::vector<uint8_t>{10, 20}));
+  EXPECT_EQ(messages_, (std::vector<std::string>{
+                           Path("missing.fli") + ": No such file or directory",
+                           Path("text.fli") + ": not an FLI animation",
+                           Path("folder.fli") + ": it is a folder",
+                           Path("cut.fli") + ": the file ends inside frame 1",
+                           Path("pipe.fli") + ": not a regular file",
+                       }));
+}
+
+TEST_F(DirectPlayTest, AKeyDuringAOncePlaybackEndsItAndQOrEscEndsTheProgram) {
+  struct Case {
+    KeyPress key;
+    std::vector<uint8_t> played;
+  };
+  const Case cases[] = {
+      {Key('x'), {10, 20}}, {kUp, {10, 20}},  {Key(' '), {10, 20}},
+      {Key('q'), {10}},     {Key('Q'), {10}}, {kEsc, {10}},
+  };
+  // Speed 50: about two seconds a frame, so the key comes long before the playback's end.
+  const std::string first = Animation("first.fli", 10, 50);
+  const std::string second = Animation("second.fli", 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "key " << int{c.key.character} << "/" << int{c.key.scan_code});
+    Restart();
+    PressWhilePlaying(10, c.key);
+    const auto outcome = Play({first, second});
+    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(played_, c.played);
+    // Ended at the key, not after the first file's three frames of two seconds.
+    ASSERT_GE(first_turn_at_.size(), 1u);
+    if (c.played.size() == 2) {
+      EXPECT_LT(first_turn_at_[1] - first_turn_at_[0], platform::kTimerInputHz);
+    }
+    EXPECT_FALSE(pc_.machine().KeyAvailable());
+  }
+}
+
+TEST_F(DirectPlayTest, LoopKeepsPlayingUntilAKeyThenGoesOnOrEnds) {
+  const std::string first = Animation("first.fli", 10);
+  const std::string second = Animation("second.fli", 20);
+  const std::string third = Animation("third.fli", 30);
+  const player::DirectPlayOptions loop{.loop = true, .speed_jiffies = std::nullopt};
+  // Three frames of 2 jiffies are one pass of about 0.1 s; the key comes after about ten.
+  const uint64_t later = platform::kTimerInputHz;
+  PressWhilePlaying(10, Key('n'), later);
+  PressWhilePlaying(20, kEsc, later);
+  auto outcome = Play({first, second, third}, loop);
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(played_, (std::vector<uint8_t>{10, 20}));
+  ASSERT_EQ(first_turn_at_.size(), 2u);
+  EXPECT_GE(first_turn_at_[1] - first_turn_at_[0], later);
+  EXPECT_FALSE(pc_.machine().KeyAvailable());
+}
+
+TEST_F(DirectPlayTest, SpeedReplacesTheFilesOwnFrameTime) {
+  const std::string file = Animation("slow.fli", 10, 20);
+  auto duration = [&](player::DirectPlayOptions options) {
+    Restart();
+    Play({file}, options);
+    return last_turn_at_ - first_turn_at_.at(0);
+  };
+  // Three frame times after frame 1, each jiffies x 65 timer units of 256 input clocks.
+  const auto expected = [](uint64_t jiffies) { return 3 * jiffies * 65 * 256; };
+  const uint64_t own = duration({});
+  const uint64_t given = duration({.loop = false, .speed_jiffies = 4});
+  EXPECT_NEAR(static_cast<double>(own), static_cast<double>(expected(20)), 0.05 * expected(20));
+  EXPECT_NEAR(static_cast<double>(given), static_cast<double>(expected(4)), 0.05 * expected(4));
+}
+
+}  // namespace
