@@ -194,7 +194,8 @@ bool Machine::SetDacWidth(int bits) {
 std::optional<PictureView> Machine::Picture() const {
   if (video_mode_ == kModeGraphics320x200) return PictureView{vga_.data(), 320, 200};
   if (video_mode_ == kModeLinearGraphics) {
-    return PictureView{linear_.data(), linear_width_, linear_height_};
+    return PictureView{linear_.data(), linear_width_, linear_height_, linear_width_,
+                       linear_height_};
   }
   return std::nullopt;
 }
@@ -205,6 +206,12 @@ std::array<uint8_t, 3> Machine::ShownColour(uint8_t index) const {
     for (uint8_t& c : colour) c = static_cast<uint8_t>(((c & 63) * 255 + 31) / 63);
   }
   return colour;
+}
+
+DacPalette Machine::ShownColours() const {
+  DacPalette colours{};
+  for (size_t i = 0; i < colours.size(); ++i) colours[i] = ShownColour(static_cast<uint8_t>(i));
+  return colours;
 }
 
 uint8_t Machine::ReadDisplayCombination(uint8_t preset) {

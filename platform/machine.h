@@ -78,11 +78,14 @@ struct KeyPress {
 
 using DacPalette = std::array<std::array<uint8_t, 3>, 256>;
 
-// The picture of a graphics mode: one palette index a pixel, row by row.
+// The picture of a graphics mode: one palette index a pixel, row by row, and the shape a monitor
+// gives it: mode 13h's 320 x 200 fill a 4:3 screen, a linear frame buffer's pixels are square.
 struct PictureView {
   const uint8_t* pixels = nullptr;
   int width = 0;
   int height = 0;
+  int aspect_width = 4;
+  int aspect_height = 3;
 };
 
 class Machine {
@@ -131,6 +134,7 @@ class Machine {
   // The 8-bit colour the display shows for DAC entry `index`: a 6-bit DAC shows the low 6 bits
   // of each component widened (((v AND 63) x 255 + 31) / 63), an 8-bit DAC the value itself.
   std::array<uint8_t, 3> ShownColour(uint8_t index) const;
+  DacPalette ShownColours() const;  // all 256 of them
   // BIOS cursor (0-based); the console keeps it, hosts show it.
   int cursor_column = 0;
   int cursor_row = 0;

@@ -121,45 +121,53 @@ uint8_t NearestAnsiColour(uint8_t red, uint8_t green, uint8_t blue) {
   return NearestInRange(red, green, blue, 0, 16);
 }
 
-PictureGeometry FitPicture(TerminalSize size, int cell_width_px, int cell_height_px) {
+PictureGeometry FitPicture(TerminalSize size, int cell_width_px, int cell_height_px,
+                           int aspect_width, int aspect_height) {
   // Cell aspect as height / width; half a cell is one picture row.
   double cell_aspect = 2.0;
   if (cell_width_px > 0 && cell_height_px > 0) {
     cell_aspect = static_cast<double>(cell_height_px) / cell_width_px;
   }
-  // columns * 1 : rows * cell_aspect = 4 : 3
+  // columns * 1 : rows * cell_aspect = aspect_width : aspect_height
+  const double aspect = static_cast<double>(aspect_width) / aspect_height;
   int columns = size.columns;
-  int rows = static_cast<int>(std::lround(columns * 3.0 / (4.0 * cell_aspect)));
+  int rows = static_cast<int>(std::lround(columns / (aspect * cell_aspect)));
   if (rows > size.rows) {
     rows = size.rows;
-    columns = std::min(size.columns, static_cast<int>(std::lround(rows * 4.0 * cell_aspect / 3.0)));
+    columns = std::min(size.columns, static_cast<int>(std::lround(rows * aspect * cell_aspect)));
   }
   columns = std::max(columns, 1);
   rows = std::max(rows, 1);
   return PictureGeometry{(size.columns - columns) / 2, (size.rows - rows) / 2, columns, rows};
 }
 
-bool HalfBlockPainter::Paint(const uint8_t* frame_buffer, const DacPalette& dac,
-                           PictureGeometry geometry, std::string& out) {
+bool HalfBlockPainter::Paint(const ShownPicture& picture, PictureGeometry geometry,
+                             std::string& out) {
   const auto cells = static_cast<size_t>(geometry.columns * geometry.rows);
-  if (geometry != geometry_ || shown_.size() != cells) {
+  if (geometry != geometry_ || shown_.size() != cells || picture.width != source_width_ ||
+      picture.height != source_height_) {
     geometry_ = geometry;
+    source_width_ = picture.width;
+    source_height_ = picture.height;
     shown_.assign(cells, kUnknownCell);
     source_columns_.resize(static_cast<size_t>(geometry.columns));
     for (int x = 0; x < geometry.columns; ++x) {
-      source_columns_[x] = (2 * x + 1) * kPictureWidth / (2 * geometry.columns);
+      source_columns_[x] =
+          static_cast<int>((2 * int64_t{x} + 1) * picture.width / (2 * geometry.columns));
     }
     source_rows_.resize(static_cast<size_t>(geometry.rows * 2));
     for (int y = 0; y < geometry.rows * 2; ++y) {
-      source_rows_[y] = (2 * y + 1) * kPictureHeight / (4 * geometry.rows);
+      source_rows_[y] =
+          static_cast<int>((2 * int64_t{y} + 1) * picture.height / (4 * geometry.rows));
     }
   }
 
   // Each palette entry's colour, and the SGR parameters that select it, made once per paint.
   std::array<uint32_t, 256> colours{};
   for (size_t i = 0; i < colours.size(); ++i) {
-    const uint8_t r = VgaLevel(dac[i][0]), g = VgaLevel(dac[i][1]), b = VgaLevel(dac[i][2]);
-    const uint32_t rgb = uint32_t{r} << 16 | uint32_t{g} << 8 | b;
+    const uint32_t rgb = picture.colours[i];
+    const auto r = static_cast<uint8_t>(rgb >> 16), g = static_cast<uint8_t>(rgb >> 8),
+               b = static_cast<uint8_t>(rgb);
     if (depth_ == ColourDepth::Direct) {
       colours[i] = rgb;
     } else {
@@ -187,8 +195,10 @@ bool HalfBlockPainter::Paint(const uint8_t* frame_buffer, const DacPalette& dac,
   uint32_t foreground = kUnknownColour;
   uint32_t background = kUnknownColour;
   for (int row = 0; row < geometry.rows; ++row) {
-    const uint8_t* upper_line = frame_buffer + source_rows_[row * 2] * kPictureWidth;
-    const uint8_t* lower_line = frame_buffer + source_rows_[row * 2 + 1] * kPictureWidth;
+    const uint8_t* upper_line =
+        picture.pixels + static_cast<size_t>(source_rows_[row * 2]) * picture.width;
+    const uint8_t* lower_line =
+        picture.pixels + static_cast<size_t>(source_rows_[row * 2 + 1]) * picture.width;
     for (int column = 0; column < geometry.columns; ++column) {
       const uint8_t upper_index = upper_line[source_columns_[column]];
       const uint8_t lower_index = unicode_ ? lower_line[source_columns_[column]] : upper_index;

@@ -1,8 +1,9 @@
-// Draws the 320 x 200 picture of mode 13h in a terminal as half blocks: each cell shows two pixels
+// Draws the picture of a graphics mode in a terminal as half blocks: each cell shows two pixels
 // one above the other (the upper one as the glyph's colour, the lower one as its background),
 // in 24-bit colour or, where the terminal has no direct colour, the nearest of xterm's 256 (or of
 // the 16 colours, where that is all it has), nearest as the eye judges it.
-// The picture is scaled to fit the terminal at the 4:3 of the monitor it was made for. Only cells
+// The picture is scaled to fit the terminal at the shape of the monitor's picture (4:3 for mode
+// 13h, square pixels for a linear frame buffer). Only cells
 // whose colours differ from what the terminal shows are written, so a palette change rewrites
 // exactly the cells that use the changed entries.
 #pragma once
@@ -27,9 +28,11 @@ struct PictureGeometry {
   bool operator==(const PictureGeometry&) const = default;
 };
 
-// The largest 4:3 picture that fits, centred. A cell is taken to be twice as tall as wide unless
-// the terminal tells its cell size in pixels (both 0 when it does not).
-PictureGeometry FitPicture(TerminalSize size, int cell_width_px = 0, int cell_height_px = 0);
+// The largest picture of `aspect_width` : `aspect_height` that fits, centred. A cell is taken to be
+// twice as tall as wide unless the terminal tells its cell size in pixels (both 0 when it does
+// not).
+PictureGeometry FitPicture(TerminalSize size, int cell_width_px = 0, int cell_height_px = 0,
+                           int aspect_width = 4, int aspect_height = 3);
 
 // The xterm 256-colour index nearest to a colour (the 6 x 6 x 6 cube or the grey ramp), in CIELAB.
 uint8_t NearestXtermColour(uint8_t red, uint8_t green, uint8_t blue);
@@ -44,19 +47,27 @@ class HalfBlockPainter final : public PicturePainter {
       : depth_(depth), unicode_(unicode) {}
 
   void Forget() override { shown_.clear(); }
-  bool Paint(const uint8_t* frame_buffer, const DacPalette& dac, const PictureSurface& surface,
+  using PicturePainter::Paint;
+  bool Paint(const ShownPicture& picture, const PictureSurface& surface,
              std::string& out) override {
-    return Paint(frame_buffer, dac,
-                 FitPicture(surface.cells, surface.cell_width_px, surface.cell_height_px), out);
+    return Paint(picture,
+                 FitPicture(surface.cells, surface.cell_width_px, surface.cell_height_px,
+                            picture.aspect_width, picture.aspect_height),
+                 out);
   }
   // The same at a given place.
+  bool Paint(const ShownPicture& picture, PictureGeometry geometry, std::string& out);
   bool Paint(const uint8_t* frame_buffer, const DacPalette& dac, PictureGeometry geometry,
-             std::string& out);
+             std::string& out) {
+    return Paint(VgaPicture(frame_buffer, dac), geometry, out);
+  }
 
  private:
   ColourDepth depth_;
   bool unicode_;
   PictureGeometry geometry_;
+  int source_width_ = 0;
+  int source_height_ = 0;
   std::vector<uint64_t> shown_;  // per cell: upper colour << 32 | lower colour; empty: unknown
   std::vector<int> source_columns_;
   std::vector<int> source_rows_;  // two per cell row

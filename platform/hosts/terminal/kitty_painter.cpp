@@ -56,28 +56,32 @@ std::string KittyPainter::Removal() const {
   return "\x1b_Ga=d,d=I,i=" + std::to_string(kImageId) + ",q=2\x1b\\";
 }
 
-bool KittyPainter::Paint(const uint8_t* frame_buffer, const DacPalette& dac,
-                         const PictureSurface& surface, std::string& out) {
-  const PixelPlacement placement = FitPixels(surface);
-  std::array<uint32_t, 256> colours{};
-  for (size_t i = 0; i < colours.size(); ++i) {
-    colours[i] = uint32_t{VgaLevel(dac[i][0])} << 16 | uint32_t{VgaLevel(dac[i][1])} << 8 |
-                 VgaLevel(dac[i][2]);
-  }
+bool KittyPainter::Paint(const ShownPicture& picture, const PictureSurface& surface,
+                         std::string& out) {
+  const PixelPlacement placement =
+      FitPixels(surface, 0, false, picture.aspect_width, picture.aspect_height);
+  const std::array<uint32_t, 256>& colours = picture.colours;
+  const size_t pixels = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
   if (known_ && placement == placement_ && colours == shown_colours_ &&
-      std::memcmp(frame_buffer, shown_frame_.data(), kFrameBufferBytes) == 0) {
+      picture.width == shown_width_ && picture.height == shown_height_ &&
+      std::memcmp(picture.pixels, shown_frame_.data(), pixels) == 0) {
     return false;
   }
   known_ = true;
   shown_colours_ = colours;
-  shown_frame_.assign(frame_buffer, frame_buffer + kFrameBufferBytes);
+  shown_frame_.assign(picture.pixels, picture.pixels + pixels);
   const int width = placement.width_px;
   const int height = placement.height_px;
-  if (placement != placement_ || source_columns_.size() != static_cast<size_t>(width)) {
+  if (placement != placement_ || picture.width != shown_width_ ||
+      source_columns_.size() != static_cast<size_t>(width)) {
     placement_ = placement;
     source_columns_.resize(static_cast<size_t>(width));
-    for (int x = 0; x < width; ++x) source_columns_[x] = x * kPictureWidth / width;
+    for (int x = 0; x < width; ++x) {
+      source_columns_[x] = static_cast<int>(int64_t{x} * picture.width / width);
+    }
   }
+  shown_width_ = picture.width;
+  shown_height_ = picture.height;
 
   // Each source row once, then copied for every screen row that shows it.
   const size_t row_bytes = static_cast<size_t>(width) * 3;
@@ -85,13 +89,13 @@ bool KittyPainter::Paint(const uint8_t* frame_buffer, const DacPalette& dac,
   int previous_source_row = -1;
   for (int y = 0; y < height; ++y) {
     uint8_t* row = rgb_.data() + row_bytes * static_cast<size_t>(y);
-    const int source_row = y * kPictureHeight / height;
+    const int source_row = static_cast<int>(int64_t{y} * picture.height / height);
     if (source_row == previous_source_row) {
       std::memcpy(row, row - row_bytes, row_bytes);
       continue;
     }
     previous_source_row = source_row;
-    const uint8_t* line = frame_buffer + source_row * kPictureWidth;
+    const uint8_t* line = picture.pixels + static_cast<size_t>(source_row) * picture.width;
     for (int x = 0; x < width; ++x) {
       const uint32_t colour = colours[line[source_columns_[x]]];
       row[x * 3] = static_cast<uint8_t>(colour >> 16);

@@ -24,7 +24,8 @@ class KittyPainter final : public PicturePainter {
   KittyPainter& operator=(const KittyPainter&) = delete;
 
   void Forget() override { known_ = false; }
-  bool Paint(const uint8_t* frame_buffer, const DacPalette& dac, const PictureSurface& surface,
+  using PicturePainter::Paint;
+  bool Paint(const ShownPicture& picture, const PictureSurface& surface,
              std::string& out) override;
   // Deletes the image and frees its data in the terminal.
   std::string Removal() const override;
@@ -33,6 +34,8 @@ class KittyPainter final : public PicturePainter {
   bool known_ = false;
   PixelPlacement placement_;
   std::vector<uint8_t> shown_frame_;
+  int shown_width_ = 0;
+  int shown_height_ = 0;
   std::array<uint32_t, 256> shown_colours_{};
   std::vector<int> source_columns_;
   std::vector<uint8_t> rgb_;

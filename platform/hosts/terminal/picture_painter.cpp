@@ -4,19 +4,42 @@
 
 namespace platform {
 
-PixelPlacement FitPixels(const PictureSurface& surface, int usable_rows, bool cell_aligned) {
+ShownPicture VgaPicture(const uint8_t* frame_buffer, const DacPalette& dac) {
+  ShownPicture picture;
+  picture.pixels = frame_buffer;
+  for (size_t i = 0; i < picture.colours.size(); ++i) {
+    picture.colours[i] = uint32_t{VgaLevel(dac[i][0])} << 16 |
+                         uint32_t{VgaLevel(dac[i][1])} << 8 | VgaLevel(dac[i][2]);
+  }
+  return picture;
+}
+
+std::optional<ShownPicture> PictureOf(const Machine& machine) {
+  const std::optional<PictureView> view = machine.Picture();
+  if (!view) return std::nullopt;
+  ShownPicture picture{view->pixels, view->width, view->height, view->aspect_width,
+                       view->aspect_height, {}};
+  const DacPalette shown = machine.ShownColours();
+  for (size_t i = 0; i < picture.colours.size(); ++i) {
+    picture.colours[i] = uint32_t{shown[i][0]} << 16 | uint32_t{shown[i][1]} << 8 | shown[i][2];
+  }
+  return picture;
+}
+
+PixelPlacement FitPixels(const PictureSurface& surface, int usable_rows, bool cell_aligned,
+                         int aspect_width, int aspect_height) {
   const int cell_width = std::max(surface.cell_width_px, 1);
   const int cell_height = std::max(surface.cell_height_px, 1);
   const int rows = usable_rows > 0 ? std::min(usable_rows, surface.cells.rows) : surface.cells.rows;
   const int area_width = surface.cells.columns * cell_width;
   const int area_height = rows * cell_height;
   PixelPlacement placement;
-  if (area_width * 3 <= area_height * 4) {
+  if (int64_t{area_width} * aspect_height <= int64_t{area_height} * aspect_width) {
     placement.width_px = area_width;
-    placement.height_px = area_width * 3 / 4;
+    placement.height_px = static_cast<int>(int64_t{area_width} * aspect_height / aspect_width);
   } else {
     placement.height_px = area_height;
-    placement.width_px = area_height * 4 / 3;
+    placement.width_px = static_cast<int>(int64_t{area_height} * aspect_width / aspect_height);
   }
   placement.width_px = std::max(placement.width_px, 1);
   placement.height_px = std::max(placement.height_px, 1);

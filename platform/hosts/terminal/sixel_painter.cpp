@@ -24,14 +24,14 @@ SixelPainter::SixelPainter(int colour_registers)
   std::iota(register_of_.begin(), register_of_.end(), 0);
 }
 
-void SixelPainter::AssignRegisters(const uint8_t* frame_buffer,
+void SixelPainter::AssignRegisters(const uint8_t* pixels, size_t count,
                                    const std::array<uint32_t, 256>& colours) {
   if (register_count_ >= 256) {
     register_colours_ = colours;  // the index is the register
     return;
   }
   std::array<int, 256> uses{};
-  for (size_t i = 0; i < kFrameBufferBytes; ++i) ++uses[frame_buffer[i]];
+  for (size_t i = 0; i < count; ++i) ++uses[pixels[i]];
   std::array<uint8_t, 256> order{};
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(),
@@ -54,27 +54,30 @@ void SixelPainter::AssignRegisters(const uint8_t* frame_buffer,
   }
 }
 
-bool SixelPainter::Paint(const uint8_t* frame_buffer, const DacPalette& dac,
-                         const PictureSurface& surface, std::string& out) {
-  const PixelPlacement placement = Place(surface);
-  std::array<uint32_t, 256> colours{};
-  for (size_t i = 0; i < colours.size(); ++i) {
-    colours[i] = uint32_t{VgaLevel(dac[i][0])} << 16 | uint32_t{VgaLevel(dac[i][1])} << 8 |
-                 VgaLevel(dac[i][2]);
-  }
-  AssignRegisters(frame_buffer, colours);
+bool SixelPainter::Paint(const ShownPicture& picture, const PictureSurface& surface,
+                         std::string& out) {
+  const PixelPlacement placement = Place(surface, picture.aspect_width, picture.aspect_height);
+  const std::array<uint32_t, 256>& colours = picture.colours;
+  const int source_width = picture.width;
+  const int source_height = picture.height;
+  const size_t pixels = static_cast<size_t>(source_width) * static_cast<size_t>(source_height);
+  AssignRegisters(picture.pixels, pixels, colours);
   const int width = placement.width_px;
   const int height = placement.height_px;
   const bool whole = !known_ || placement != placement_ || register_of_ != shown_register_of_ ||
-                     surface.cell_height_px != cell_height_px_;
-  if (placement != placement_ || source_columns_.size() != static_cast<size_t>(width)) {
+                     surface.cell_height_px != cell_height_px_ || source_width != shown_width_ ||
+                     source_height != shown_height_;
+  if (placement != placement_ || source_width != shown_width_ ||
+      source_columns_.size() != static_cast<size_t>(width)) {
     source_columns_.resize(static_cast<size_t>(width));
-    for (int x = 0; x < width; ++x) source_columns_[x] = x * kPictureWidth / width;
+    for (int x = 0; x < width; ++x) {
+      source_columns_[x] = static_cast<int>(int64_t{x} * source_width / width);
+    }
   }
 
   // Which source rows show something else than before: a pixel of another index, or of an entry
   // whose colour changed.
-  std::array<bool, kPictureHeight> changed_rows{};
+  changed_rows_.assign(static_cast<size_t>(source_height), false);
   bool any_change = whole;
   if (!whole) {
     std::array<bool, 256> recoloured{};
@@ -83,14 +86,15 @@ bool SixelPainter::Paint(const uint8_t* frame_buffer, const DacPalette& dac,
       recoloured[i] = colours[i] != shown_colours_[i];
       any_recoloured |= recoloured[i];
     }
-    for (int y = 0; y < kPictureHeight; ++y) {
-      const uint8_t* line = frame_buffer + y * kPictureWidth;
-      const uint8_t* shown = shown_frame_.data() + y * kPictureWidth;
-      bool changed = std::memcmp(line, shown, kPictureWidth) != 0;
-      for (int x = 0; !changed && any_recoloured && x < kPictureWidth; ++x) {
+    for (int y = 0; y < source_height; ++y) {
+      const size_t row_start = static_cast<size_t>(y) * source_width;
+      const uint8_t* line = picture.pixels + row_start;
+      const uint8_t* shown = shown_frame_.data() + row_start;
+      bool changed = std::memcmp(line, shown, static_cast<size_t>(source_width)) != 0;
+      for (int x = 0; !changed && any_recoloured && x < source_width; ++x) {
         changed = recoloured[line[x]];
       }
-      changed_rows[y] = changed;
+      changed_rows_[static_cast<size_t>(y)] = changed;
       any_change |= changed;
     }
   }
@@ -99,7 +103,9 @@ bool SixelPainter::Paint(const uint8_t* frame_buffer, const DacPalette& dac,
   cell_height_px_ = surface.cell_height_px;
   shown_colours_ = colours;
   shown_register_of_ = register_of_;
-  shown_frame_.assign(frame_buffer, frame_buffer + kFrameBufferBytes);
+  shown_width_ = source_width;
+  shown_height_ = source_height;
+  shown_frame_.assign(picture.pixels, picture.pixels + pixels);
   if (!any_change) return false;
 
   // The picture's rows of cells that changed, in runs; each run is one image at its first cell.
@@ -110,7 +116,7 @@ bool SixelPainter::Paint(const uint8_t* frame_buffer, const DacPalette& dac,
     const int first = cell_row * cell_height;
     const int end = std::min(first + cell_height, height);
     for (int y = first; y < end; ++y) {
-      if (changed_rows[y * kPictureHeight / height]) return true;
+      if (changed_rows_[static_cast<size_t>(int64_t{y} * source_height / height)]) return true;
     }
     return false;
   };
@@ -128,13 +134,13 @@ bool SixelPainter::Paint(const uint8_t* frame_buffer, const DacPalette& dac,
     int previous_source_row = -1;
     for (int y = 0; y < rows; ++y) {
       uint8_t* row = scaled_.data() + static_cast<size_t>(width) * y;
-      const int source_row = (first_y + y) * kPictureHeight / height;
+      const int source_row = static_cast<int>(int64_t{first_y + y} * source_height / height);
       if (source_row == previous_source_row) {
         std::memcpy(row, row - width, static_cast<size_t>(width));
         continue;
       }
       previous_source_row = source_row;
-      const uint8_t* line = frame_buffer + source_row * kPictureWidth;
+      const uint8_t* line = picture.pixels + static_cast<size_t>(source_row) * source_width;
       for (int x = 0; x < width; ++x) row[x] = register_of_[line[source_columns_[x]]];
     }
     sequences::AppendCursorTo(out, placement.top_cell + cell_row, placement.left_cell);

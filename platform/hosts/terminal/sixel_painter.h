@@ -23,24 +23,30 @@ class SixelPainter final : public PicturePainter {
   explicit SixelPainter(int colour_registers);
 
   void Forget() override { known_ = false; }
-  bool Paint(const uint8_t* frame_buffer, const DacPalette& dac, const PictureSurface& surface,
+  using PicturePainter::Paint;
+  bool Paint(const ShownPicture& picture, const PictureSurface& surface,
              std::string& out) override;
 
   // Where the picture goes: sixel images start at a cell, and the last row stays free, since an
   // image that reaches it would scroll the screen.
-  static PixelPlacement Place(const PictureSurface& surface) {
-    return FitPixels(surface, surface.cells.rows - 1, true);
+  static PixelPlacement Place(const PictureSurface& surface, int aspect_width = 4,
+                              int aspect_height = 3) {
+    return FitPixels(surface, surface.cells.rows - 1, true, aspect_width, aspect_height);
   }
 
  private:
   // The register of every palette index, and each register's colour.
-  void AssignRegisters(const uint8_t* frame_buffer, const std::array<uint32_t, 256>& colours);
+  void AssignRegisters(const uint8_t* pixels, size_t count,
+                       const std::array<uint32_t, 256>& colours);
 
   int register_count_;
   bool known_ = false;
   PixelPlacement placement_;
   int cell_height_px_ = 0;
   std::vector<uint8_t> shown_frame_;
+  int shown_width_ = 0;
+  int shown_height_ = 0;
+  std::vector<bool> changed_rows_;  // of the source picture, since the last paint
   std::array<uint32_t, 256> shown_colours_{};
   std::array<uint8_t, 256> register_of_{};
   std::array<uint8_t, 256> shown_register_of_{};

@@ -249,13 +249,16 @@ void TerminalHost::ReadKeys(Machine& machine, SteadyClock::time_point now) {
 
 void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
   if (now < next_update_) return;
-  const bool picture = machine.VideoMode() == kModeGraphics320x200;
+  const Machine& screen = machine;
+  const std::optional<PictureView> picture_view = screen.Picture();
+  const bool picture = picture_view.has_value();
   const bool mono = machine.console.monochrome || machine.VideoMode() == kModeMono80x25;
   const View view = picture ? View::Picture : (mono ? View::MonoText : View::ColourText);
-  const Machine& screen = machine;
-  const uint8_t* memory =
-      picture ? screen.FrameBuffer() : (mono ? screen.MonoText() : screen.ColourText());
-  const bool redraw = view != view_;
+  const uint8_t* memory = mono ? screen.MonoText() : screen.ColourText();
+  // A picture of another size takes another part of the terminal: what the last one left goes.
+  const bool resized = picture && (picture_view->width != shown_picture_width_ ||
+                                   picture_view->height != shown_picture_height_);
+  const bool redraw = view != view_ || resized;
   const bool cursor_moved = !picture && (machine.cursor_column != shown_cursor_column_ ||
                                          machine.cursor_row != shown_cursor_row_ ||
                                          (machine.cursor_visible ? 1 : 0) != cursor_visible_);
@@ -287,7 +290,7 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
   const size_t before_cells = update.size();
   bool changed = redraw;
   if (picture) {
-    changed |= picture_painter_->Paint(memory, machine.Dac(), Surface(), update);
+    changed |= picture_painter_->Paint(*PictureOf(screen), Surface(), update);
     if (cursor_visible_ != 0) {
       update += capabilities_.hide_cursor;
       cursor_visible_ = 0;
@@ -314,6 +317,8 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
     shown_cursor_row_ = machine.cursor_row;
   }
   view_ = view;
+  shown_picture_width_ = picture ? picture_view->width : 0;
+  shown_picture_height_ = picture ? picture_view->height : 0;
   shown_memory_writes_ = machine.video_memory_writes();
   shown_dac_writes_ = machine.dac_writes();
   if (!changed || update.size() == before_cells) return;

@@ -104,6 +104,8 @@ class TerminalHost final : public Host {
 
   // What the last update showed, to tell whether anything changed since.
   View view_ = View::None;
+  int shown_picture_width_ = 0;
+  int shown_picture_height_ = 0;
   uint32_t shown_memory_writes_ = 0;
   uint32_t shown_dac_writes_ = 0;
   int shown_cursor_column_ = -1;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/hosts/terminal/graphics_detection.h"
 #include "platform/hosts/terminal/kitty_painter.h"
 #include "platform/hosts/terminal/sixel_encoder.h"
@@ -361,6 +362,105 @@ TEST(KittyPainter, OneImageReplacedFrameByFrameInExactColours) {
   EXPECT_EQ(painter.Removal(), "\x1b_Ga=d,d=I,i=1,q=2\x1b\\");
 }
 
+// --- Pictures of other modes ---------------------------------------------------------------------
+
+// A linear frame buffer of `width` x `height` on an 8-bit DAC: each pixel's index a pattern of its
+// position, each entry components that a 6-bit DAC would cut (bit 6 or 7 set).
+void ShowLinearPicture(Machine& machine, int width, int height) {
+  ASSERT_TRUE(machine.SetLinearMode(width, height));
+  ASSERT_TRUE(machine.SetDacWidth(8));
+  uint8_t* pixels = machine.LinearFrameBuffer();
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) pixels[y * width + x] = static_cast<uint8_t>(x * 3 + y * 7);
+  }
+  machine.Out(kPortDacWriteIndex, 0);
+  for (int i = 0; i < 256; ++i) {
+    machine.Out(kPortDacData, static_cast<uint8_t>(255 - i));
+    machine.Out(kPortDacData, static_cast<uint8_t>(i | 0x80));
+    machine.Out(kPortDacData, static_cast<uint8_t>(i * 37));
+  }
+}
+
+uint32_t EightBitColour(uint8_t index) {
+  return uint32_t{static_cast<uint8_t>(255 - index)} << 16 | uint32_t{uint8_t(index | 0x80)} << 8 |
+         static_cast<uint8_t>(index * 37);
+}
+
+TEST(KittyPainter, LinearFrameBufferAtSquarePixelsInItsEightBitColours) {
+  HeadlessPc pc(0);
+  Machine& machine = pc.machine();
+  ShowLinearPicture(machine, 160, 40);
+  // 800 x 680 pixels; a 4:1 picture is bound by the width: 800 x 200, 240 pixels above.
+  const PictureSurface surface{{100, 40}, 8, 17};
+  KittyPainter painter;
+  std::string out;
+  ASSERT_TRUE(painter.Paint(*PictureOf(machine), surface, out));
+  KittyImage image = ReadKittyStream(out);
+  ASSERT_EQ(image.keys["s"], "800");
+  ASSERT_EQ(image.keys["v"], "200");
+  EXPECT_EQ(image.keys["Y"], "2");  // 240 = 14 cells of 17 and 2 pixels
+  const uint8_t* pixels = machine.Picture()->pixels;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 800; ++x) {
+      const uint8_t* rgb = &image.rgb[static_cast<size_t>((y * 800 + x) * 3)];
+      const uint32_t shown = uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2];
+      ASSERT_EQ(shown, EightBitColour(pixels[(y / 5) * 160 + x / 5])) << x << "," << y;
+    }
+  }
+
+  // Mode 13h after it, on a 6-bit DAC again: the whole picture at 4:3 in the VGA's colours.
+  machine.SetVideoMode(kModeGraphics320x200);
+  machine.Out(kPortDacWriteIndex, 0);
+  for (const int component : {0xFF, 0x20, 0x01}) {
+    machine.Out(kPortDacData, static_cast<uint8_t>(component));
+  }
+  out.clear();
+  ASSERT_TRUE(painter.Paint(*PictureOf(machine), surface, out));
+  image = ReadKittyStream(out);
+  EXPECT_EQ(image.keys["s"], "800");
+  EXPECT_EQ(image.keys["v"], "600");
+  EXPECT_EQ(image.rgb[0], VgaLevel(0xFF));
+  EXPECT_EQ(image.rgb[1], VgaLevel(0x20));
+  EXPECT_EQ(image.rgb[2], VgaLevel(0x01));
+}
+
+TEST(SixelPainter, LinearFrameBufferOfAnOddSizeReadsBackWhole) {
+  HeadlessPc pc(0);
+  Machine& machine = pc.machine();
+  ShowLinearPicture(machine, 321, 203);
+  const PictureSurface surface{{120, 30}, 10, 20};
+  SixelPainter painter(256);
+  SixelCanvas canvas(surface);
+  std::string out;
+  ASSERT_TRUE(painter.Paint(*PictureOf(machine), surface, out));
+  canvas.Feed(out);
+  // 29 rows of 20 pixels bound it: 580 high, 917 wide.
+  const PixelPlacement placement = SixelPainter::Place(surface, 321, 203);
+  EXPECT_EQ(placement.height_px, 580);
+  EXPECT_EQ(placement.width_px, 917);
+  const int left = placement.left_cell * 10;
+  const uint8_t* pixels = machine.Picture()->pixels;
+  for (int y = 0; y < placement.height_px; ++y) {
+    for (int x = 0; x < placement.width_px; ++x) {
+      const uint8_t index = pixels[(y * 203 / 580) * 321 + x * 321 / 917];
+      ASSERT_LE(ComponentDifference(canvas.At(left + x, y), EightBitColour(index)), 2)
+          << x << "," << y;
+    }
+  }
+
+  // The same picture at another size is painted whole, not as the rows that changed.
+  ShowLinearPicture(machine, 320, 240);
+  out.clear();
+  ASSERT_TRUE(painter.Paint(*PictureOf(machine), surface, out));
+  canvas.Feed(out);
+  const PixelPlacement resized = SixelPainter::Place(surface, 320, 240);
+  const uint8_t last = machine.Picture()->pixels[320 * 240 - 1];
+  EXPECT_LE(ComponentDifference(canvas.At(resized.left_cell * 10 + resized.width_px - 1,
+                                          resized.height_px - 1),
+                                EightBitColour(last)),
+            2);
+}
+
 // --- Placement -----------------------------------------------------------------------------------
 
 TEST(FitPixels, LargestFourToThreeCentred) {
@@ -383,6 +483,25 @@ TEST(FitPixels, LargestFourToThreeCentred) {
   for (const Case& c : cases) {
     EXPECT_EQ(FitPixels(c.surface, c.usable_rows, c.cell_aligned), c.placement)
         << c.surface.cells.columns << "x" << c.surface.cells.rows;
+  }
+}
+
+TEST(FitPixels, SquarePixelsOfAnySize) {
+  struct Case {
+    int width, height;
+    PixelPlacement placement;
+  };
+  // An area of 800 x 680 pixels (cells of 8 x 17).
+  const Case cases[] = {
+      {640, 480, {0, 2, 0, 6, 800, 600}},      // 4:3 as mode 13h
+      {4096, 1, {0, 19, 0, 16, 800, 1}},       // at least a pixel high
+      {1, 4096, {49, 0, 7, 0, 1, 680}},        // at least a pixel wide
+      {321, 203, {0, 5, 0, 2, 800, 505}},      // 800 x 505.9, rounded down
+      {200, 320, {23, 0, 3, 0, 425, 680}},     // portrait: height-bound
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FitPixels({{100, 40}, 8, 17}, 0, false, c.width, c.height), c.placement)
+        << c.width << "x" << c.height;
   }
 }
 

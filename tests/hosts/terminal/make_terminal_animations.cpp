@@ -1,7 +1,8 @@
 // Writes the animations the tmux tests play into the folder named on the command line:
 // OXTA.DAT (a short intro), MOVIE.FLI (a bar crossing a gradient at 70 frames a second, with a
 // palette that turns), CUT.FLI (MOVIE.FLI cut off inside its fifth frame), SLOW.FLI (four frames
-// of seven seconds each) and ZERO.FLI (60 frames at speed 0, each picture different).
+// of seven seconds each), ZERO.FLI (60 frames at speed 0, each picture different) and WIDE.FLC
+// (640 x 160, two halves in 8-bit colours that a 6-bit DAC could not show).
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -38,6 +39,26 @@ fli_writer::Animation MakeMovie(int frames, uint16_t speed) {
   return fli_writer::EncodeAnimation(pictures, palettes, speed);
 }
 
+fli_writer::FlcAnimation MakeWide() {
+  constexpr int kWideWidth = 640, kWideHeight = 160;
+  std::vector<Picture> pictures;
+  std::vector<fli_writer::Palette256> palettes;
+  for (int f = 0; f < 2; ++f) {
+    Picture picture(static_cast<size_t>(kWideWidth * kWideHeight));
+    for (int y = 0; y < kWideHeight; ++y) {
+      for (int x = 0; x < kWideWidth; ++x) {
+        picture[static_cast<size_t>(y * kWideWidth + x)] = x < kWideWidth / 2 ? 1 : 2;
+      }
+    }
+    fli_writer::Palette256 palette{};
+    palette[1] = {0x81, 0x42, 0xC3};
+    palette[2] = {0xFE, 0xFD, static_cast<uint8_t>(0x80 + f)};
+    pictures.push_back(std::move(picture));
+    palettes.push_back(palette);
+  }
+  return fli_writer::EncodeFlcAnimation(pictures, palettes, kWideWidth, kWideHeight, 100);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,6 +74,7 @@ int main(int argc, char** argv) {
     fli_writer::WriteFile(out / "MOVIE.FLI", movie);
     fli_writer::WriteFile(out / "SLOW.FLI", fli_writer::EncodeFile(MakeMovie(4, 500)));
     fli_writer::WriteFile(out / "ZERO.FLI", fli_writer::EncodeFile(MakeMovie(60, 0)));
+    fli_writer::WriteFile(out / "WIDE.FLC", fli_writer::EncodeFlcFile(MakeWide()));
     // Cut inside frame 5: the header and four frames are whole.
     size_t at = 128;
     for (int frame = 0; frame < 4; ++frame) {

@@ -288,6 +288,54 @@ TEST(PicturePainter, FitsTheTerminalAtFourToThree) {
   }
 }
 
+TEST(PicturePainter, FitsTheTerminalAtTheShapeOfAnyPicture) {
+  struct Case {
+    TerminalSize size;
+    int aspect_width, aspect_height;
+    PictureGeometry geometry;
+  };
+  // Cells twice as tall as wide.
+  const Case cases[] = {
+      {{100, 40}, 640, 480, {0, 1, 100, 38}},  // 4:3, as mode 13h
+      {{100, 40}, 4, 1, {0, 13, 100, 13}},     // wide: width-bound
+      {{100, 40}, 1, 4, {40, 0, 20, 40}},      // tall: height-bound
+      {{100, 40}, 4096, 1, {0, 19, 100, 1}},   // at least a row
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FitPicture(c.size, 0, 0, c.aspect_width, c.aspect_height), c.geometry)
+        << c.aspect_width << ":" << c.aspect_height;
+  }
+}
+
+TEST(PicturePainter, HalfBlocksShowAPictureOfAnySizeInItsOwnColours) {
+  // 3 x 4 pixels, one cell for each pair of rows; colours a 6-bit DAC could not show.
+  const std::vector<uint8_t> pixels = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  ShownPicture picture{pixels.data(), 3, 4, 1, 1, {}};
+  for (uint32_t i = 0; i < 12; ++i) picture.colours[i] = 0x818283 + i * 0x010000;
+  HalfBlockPainter painter(ColourDepth::Direct);
+  TerminalScreenModel screen(3, 2);
+  std::string out;
+  ASSERT_TRUE(painter.Paint(picture, PictureGeometry{0, 0, 3, 2}, out));
+  screen.Feed(out);
+  for (int row = 0; row < 2; ++row) {
+    for (int x = 0; x < 3; ++x) {
+      const auto [upper, lower] = Shown(screen.At(row, x));
+      EXPECT_EQ(upper, kRgbFlag | picture.colours[static_cast<size_t>(row * 6 + x)]);
+      EXPECT_EQ(lower, kRgbFlag | picture.colours[static_cast<size_t>(row * 6 + 3 + x)]);
+    }
+  }
+
+  // Another size at the same place: every cell is written again.
+  const std::vector<uint8_t> wider = {11, 11, 11, 11, 11, 11, 11, 11};
+  out.clear();
+  ASSERT_TRUE(painter.Paint(ShownPicture{wider.data(), 2, 4, 1, 1, picture.colours},
+                            PictureGeometry{0, 0, 3, 2}, out));
+  screen.Feed(out);
+  for (int row = 0; row < 2; ++row) {
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(Shown(screen.At(row, x)).first, kRgbFlag | 0x8C8283);
+  }
+}
+
 TEST(PicturePainter, ScaledPictureSamplesEveryRegion) {
   // Four quadrants of their own colour survive any scale.
   Picture picture;

@@ -3,8 +3,9 @@
 //
 // It asks for a word first, then for a key: "error" ends with a run-time error during the
 // picture, "loop" keeps the picture going until a signal ends the program, "hold" shows the held
-// picture until a key, "heavy" plays three seconds of frames that change every pixel, anything
-// else plays a second of frames; then it echoes keys until Esc and says goodbye.
+// picture until a key, "heavy" plays three seconds of frames that change every pixel, "flc" plays
+// WIDE.FLC (of make_terminal_animations) from the current folder until a key, anything else plays
+// a second of frames; then it echoes keys until Esc and says goodbye.
 //
 // Options: --graphics=auto|kitty|sixel|blocks, and --statistics=FILE, which receives what the
 // host wrote and how long the frames took.
@@ -22,6 +23,7 @@
 #include "platform/hosts/terminal/terminal_host.h"
 #include "platform/machine.h"
 #include "platform/run_error.h"
+#include "playback/flc_player.h"
 #include "held_picture.h"
 
 namespace {
@@ -113,6 +115,10 @@ void CheckFlow() {
   console::ReadKey();
   if (word == "hold") {
     HoldPicture();
+  } else if (word == "flc") {
+    playback::FlcPlayer player;
+    player.Play("WIDE.FLC", true);
+    console::ReadKey();
   } else if (word == "heavy") {
     g_heavy_seconds = HeavyFrames(kHeavyFrames);
   } else {

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The terminal host in tmux, on a program of its own: glyphs and colours, typed text, every key
-# encoding, the picture, resizing, and each way out leaving the terminal as it was found.
-# Usage: terminal_host_check_test.sh CHECK_PROGRAM
+# encoding, the picture, a wide FLC, resizing, and each way out leaving the terminal as it was
+# found.
+# Usage: terminal_host_check_test.sh CHECK_PROGRAM MAKE_ANIMATIONS
 source "$(dirname "$0")/tmux_harness.sh"
 check="$1"
+"$2" "$WORK" >/dev/null
 
 # --- Keys, text and a normal end --------------------------------------------------------------
 start_pane 100 40
@@ -55,6 +57,25 @@ keys Escape
 expect_exit 0
 grep -q "Goodbye ☺" "$WORK/left.txt" || fail "nothing left in the file: $(cat "$WORK/left.txt")"
 if grep -q $'\e' "$WORK/left.txt"; then fail "escape sequences in the file"; fi
+
+# --- A wide FLC: square pixels, and its own 8-bit colours --------------------------------------
+EXTRA_ENV="COLORTERM=truecolor" start_pane 100 40
+run "$check --graphics=blocks"
+wait_for "Word:"
+type_text "flc"
+keys Enter Space
+tries=100
+until grep -q '2;129;66;195' <<<"$(tm capture-pane -p -e)" || ((--tries == 0)); do sleep 0.05; done
+((tries > 0)) || fail "the FLC's colour 81 42 C3 is not shown as it is stored"
+shot="$(tm capture-pane -p -e)"
+grep -qE '2;254;253;12[89]m' <<<"$shot" || fail "the FLC's colour FE FD 80 is not shown as it is stored"
+# 640 x 160 is 4:1: about 13 rows of cells twice as tall as wide, where 4:3 would take 38.
+picture_rows="$(grep -c '2;129;66;195' <<<"$shot" || true)"
+((picture_rows >= 8 && picture_rows <= 16)) || fail "the 4:1 picture takes $picture_rows rows"
+keys Space
+wait_for "Keys:"
+keys Escape
+expect_exit 0
 
 # --- A run-time error during the picture ------------------------------------------------------
 start_pane 100 40
