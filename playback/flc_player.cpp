@@ -12,6 +12,9 @@ namespace {
 
 // The largest read the file services take at once.
 constexpr size_t kReadPiece = 0xFFFF;
+// Within a tick a reading may come up to 255 units below the one before (the last input clocks
+// of a period read fraction 0).
+constexpr int64_t kUnitsPerTick = 256;
 
 }  // namespace
 
@@ -122,9 +125,17 @@ FlcPlayer::Outcome FlcPlayer::Play(const std::string& file_name, bool loop) {
   if (ShowNextRecord()) {
     const uint64_t frame_two_at = header_.FrameTwoOffset != 0 ? header_.FrameTwoOffset : position_;
     uint16_t frame_no = 1;
+    int32_t deadline = TimerNow();
     for (;;) {
       const int32_t taken_at = TimerNow();
-      const int32_t deadline = taken_at + NextFrameUnits();
+      const int32_t units = NextFrameUnits();
+      // A frame counts its time from the deadline before it, not from when the wait saw that
+      // pass (a unit or so later, and later still after a slow turn of the host): so the pace
+      // over many frames is the file's to the unit. A frame late by its own time or more is not
+      // made up for: its time counts from now.
+      const int64_t late = int64_t{taken_at} - deadline;
+      const bool on_time = late > -kUnitsPerTick && late < units;
+      deadline = (on_time ? deadline : taken_at) + units;
       if (!ShowNextRecord()) break;
       WaitPastDeadline(deadline, taken_at);
       ++frame_no;

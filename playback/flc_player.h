@@ -7,6 +7,8 @@
 // any other record that is not a frame is stepped over by its size. After the ring frame a
 // continuous playback goes on from frame 2 (the header's offset, else the record after frame 1). A
 // file cut short shows the frames read whole and ends its playback there, as an FLI file does.
+// Unlike FLI playback, each frame's time counts from the deadline before it, so that many frames
+// last their stated time together; only a frame late by its own time or more starts afresh.
 #pragma once
 
 #include <cstdint>

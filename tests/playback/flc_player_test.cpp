@@ -317,5 +317,50 @@ TEST(FlcPace, MillisecondsBecomeTimerUnitsWithoutDrift) {
   EXPECT_EQ(month.NextUnits(), int32_t{0x1800B0} * 256);
 }
 
+// Over 300 frames the pace is the file's to within a unit: neither the wait's overshoot nor a slow
+// turn of the host adds up. A turn slower than a frame is not made up for.
+TEST(FlcPace, ManyFramesLastTheirTimeAndAStallIsCaughtUpWithinAFrame) {
+  struct PaceCase {
+    uint32_t ms;
+    double stall_frames;  // a turn of the host this long at the end of frame 100's wait
+    double extra_frames;  // what the whole playback lasts longer for it
+  };
+  const PaceCase cases[] = {{10, 0, 0}, {33, 0, 0}, {70, 0, 0}, {33, 0.6, 0}, {33, 2.5, 2.5}};
+  constexpr int kFrames = 300;
+  std::vector<fw::Picture> pictures;
+  for (int k = 0; k < kFrames; ++k) pictures.push_back(fw::Picture(4, static_cast<uint8_t>(k)));
+  for (const PaceCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.ms) + " ms, stall " + std::to_string(c.stall_frames));
+    const fw::Bytes file = fw::EncodeFlcFile(fw::EncodeFlcAnimation(
+        pictures, std::vector<fw::Palette256>(kFrames, PaletteOf(0)), 2, 2, c.ms));
+    PlaybackRig rig(16);
+    const double frame_clocks = c.ms * 1193182.0 / 1000.0;
+    std::vector<uint64_t> shown_at;
+    bool stalled = false;
+    rig.pc.host().on_turn = [&](platform::Machine& machine, platform::TurnReason reason) {
+      if (stalled || shown_at.size() != 100 || reason != platform::TurnReason::TimerRead) return;
+      if (static_cast<double>(machine.clock().Now() - shown_at.back()) < frame_clocks) return;
+      stalled = true;
+      rig.pc.clock().Advance(static_cast<uint64_t>(c.stall_frames * frame_clocks));
+    };
+    const std::string name = rig.Write(file, "pace.flc");
+    rig.pc.Run([&] {
+      playback::FlcPlayer player;
+      player.frame_observer = [&](uint32_t) { shown_at.push_back(rig.pc.machine().clock().Now()); };
+      player.Play(name, false);
+    });
+    ASSERT_EQ(shown_at.size(), kFrames + 1u);
+    // Frame 1 gives way at once to frame 2, which is the first to keep its time.
+    const double lasted = static_cast<double>(shown_at.back() - shown_at[1]);
+    const double want = (kFrames - 1 + c.extra_frames) * frame_clocks;
+    EXPECT_LE(std::abs(lasted - want), 256.0) << lasted / frame_clocks << " frames";
+    // Each frame time is whole units, and each wait ends within a unit of its deadline.
+    for (size_t k = 102; k < shown_at.size(); ++k) {
+      ASSERT_GE(static_cast<double>(shown_at[k] - shown_at[k - 1]), frame_clocks - 2 * 256.0)
+          << "picture " << k + 1 << " came early";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace playback_test
