@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: scripts/package builds it (and fails on any lintian error
-# or warning), dpkg-deb unpacks it into a folder of its own, and the programs run from there in
-# tmux, finding their installed data beside themselves.
+# or warning), dpkg-deb unpacks it into a folder of its own, and the programs run from there: the
+# options and exit codes of each, direct play in tmux of a read-only file with a space in its
+# name, and the DOS flow in a folder of the user's own.
 # Usage: package_test.sh SOURCE_DIR
 source "$(dirname "$0")/../hosts/terminal/tmux_harness.sh"
 source_dir="$1"
@@ -23,8 +24,64 @@ dpkg-deb -x "${debs[0]}" "$WORK/root"
 bin="$WORK/root/usr/bin"
 share="$WORK/root/usr/share/pelvano"
 
+# wait_for_picture WHAT: within ten seconds the pane shows a picture of many colours (drawn in
+# direct colour), as the waves and the intro are, and not a text screen.
+wait_for_picture() {
+  local tries=200
+  until (($(tm capture-pane -p -e | grep -oE '48;2;[0-9]+;[0-9]+;[0-9]+' | sort -u | wc -l) >= 16))
+  do
+    ((--tries > 0)) || { fail "$1: no picture"; return; }
+    sleep 0.05
+  done
+}
+
+# --- options and exit codes of every program ---------------------------------------------------
+# program|arguments|exit code|what standard output starts with (* for anything)|standard error
+while IFS='|' read -r program arguments code out err; do
+  read -ra argv <<<"$arguments"
+  status=0
+  "$bin/$program" "${argv[@]}" >"$WORK/stdout" 2>"$WORK/stderr" </dev/null || status=$?
+  what="$program $arguments"
+  ((status == code)) || fail "$what: exit $status, not $code"
+  # shellcheck disable=SC2053 # the expected output is a pattern
+  [[ "$(cat "$WORK/stdout")" == $out ]] || fail "$what: standard output: $(head -c 300 "$WORK/stdout")"
+  if [[ "$err" == hint ]]; then
+    [[ "$(wc -l <"$WORK/stderr")" -eq 2 && "$(tail -n 1 "$WORK/stderr")" == *"$program --help"* ]] ||
+      fail "$what: not a message and a --help hint on standard error: $(cat "$WORK/stderr")"
+  else
+    [[ ! -s "$WORK/stderr" ]] || fail "$what: standard error: $(cat "$WORK/stderr")"
+  fi
+done <<'CASES'
+pelvano|--help|0|Usage: pelvano *|
+pelvano|--version|0|pelvano 1.20|
+pelvano|--bogus|2||hint
+pelvano|--speed|2||hint
+pelvano|--speed fast x.fli|2||hint
+pelvano|--help=x|2||hint
+pelvano-setup|--help|0|Usage: pelvano-setup *|
+pelvano-setup|--version|0|pelvano-setup 1.20|
+pelvano-setup|--bogus|2||hint
+pelvano-setup|extra|2||hint
+fli2png|--help|0|Usage: fli2png *|
+fli2png|--version|0|fli2png 1.20|
+fli2png|--bogus|2||hint
+fli2png|only-a-file.fli|2||hint
+fli2gif|--help|0|*fli2gif *|
+fli2gif|--version|0|fli2gif 1.20|
+CASES
+
+# --- direct play: a read-only file with a space in its name, from an empty folder --------------
+mkdir "$WORK/empty" "$WORK/films"
+movie="$WORK/films/my movie.fli"
+cp "$share/WAVES.FLI" "$movie"
+chmod a-w "$movie"
+EXTRA_ENV="COLORTERM=truecolor" start_pane 100 40
+run "cd $WORK/empty && $bin/pelvano \"$movie\""
+wait_for_picture "direct play"
+expect_exit 0
+[[ -z "$(ls -A "$WORK/empty")" ]] || fail "direct play left files behind: $(ls -A "$WORK/empty")"
+
 # --- the DOS flow from the unpacked tree ------------------------------------------------------
-mkdir "$WORK/empty"
 start_pane 100 40
 run "cd $WORK/empty && $bin/pelvano"
 expect_exit 2
