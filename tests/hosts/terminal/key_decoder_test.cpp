@@ -85,7 +85,8 @@ TEST(XtermKeyDecoder, DecodesEveryCommonEncoding) {
       {"esc then an unfinished CSI", "\x1b[1;", {kEsc, Key('[', 0x1A), Key('1', 0x02),
                                                  Key(';', 0x27)}},
       {"answers of the terminal that came late give nothing",
-       "\x1b_Gi=31;OK\x1b\\a\x1bP1$r0m\x1b\\\x1b]11;rgb:0/0/0\x07\x1b_G;x\x1b[A",
+       "\x1b_Gi=31;OK\x1b\\a\x1bP1$r0m\x1b\\\x1b]11;rgb:0/0/0\x07\x1b_G;x\x1b[A"
+       "\x1b[6;17;8t\x1b[?1;0;256S\x1b[?2026;2$y\x1b[?63;4c",
        {Key('a', 0x1E), Ext(0x48)}},
       {"alt with a string's letter", "\x1bP", {kEsc, Key('P', 0x19)}},
       {"reports and unknown keys give nothing", "\x1b[I\x1b[<0;3;4M\x1b[200~\x1b[23~\x1b[?1;2c",
