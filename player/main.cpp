@@ -29,18 +29,21 @@ constexpr const char* kUsage =
     "                     as long as the file says\n"
     "  --terminal         show the program in this terminal, even when there is a display\n"
     "  --window           show the program in a window (needs a display)\n"
+    "  --graphics=HOW     in a terminal, draw the picture with HOW: auto (what the terminal\n"
+    "                     answers it can draw), kitty, sixel or blocks (half blocks)\n"
     "  --help             show this help and exit\n"
     "  --version          show the version and exit\n"
     "\n"
     "Exit status: 0; 1 when a FILE could not be played; 2 for a misused option.\n";
 
-enum Option : int { kLoop = 256, kSpeed, kTerminal, kWindow, kHelp, kVersion };
+enum Option : int { kLoop = 256, kSpeed, kTerminal, kWindow, kGraphics, kHelp, kVersion };
 
 constexpr option kOptions[] = {
     {"loop", no_argument, nullptr, kLoop},
     {"speed", required_argument, nullptr, kSpeed},
     {"terminal", no_argument, nullptr, kTerminal},
     {"window", no_argument, nullptr, kWindow},
+    {"graphics", required_argument, nullptr, kGraphics},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -51,6 +54,7 @@ constexpr option kOptions[] = {
 int main(int argc, char** argv) {
   player::DirectPlayOptions play;
   platform::HostChoice host = platform::HostChoice::Auto;
+  platform::GraphicsChoice graphics = platform::GraphicsChoice::Auto;
   bool play_option = false;
   int result = 0;
   while ((result = getopt_long(argc, argv, ":", kOptions, nullptr)) != -1) {
@@ -77,6 +81,13 @@ int main(int argc, char** argv) {
           return platform::ReportMisuse(kProgram, "--terminal and --window exclude each other");
         }
         break;
+      case kGraphics:
+        if (const auto choice = platform::ParseGraphicsChoice(optarg)) {
+          graphics = *choice;
+          break;
+        }
+        return platform::ReportMisuse(kProgram, "--graphics takes auto, kitty, sixel or blocks, not '" +
+                                                    std::string(optarg) + "'");
       case kHelp:
         std::cout << kUsage;
         return 0;
@@ -90,11 +101,11 @@ int main(int argc, char** argv) {
   const std::vector<std::string> files(argv + optind, argv + argc);
   if (files.empty()) {
     if (play_option) return platform::ReportMisuse(kProgram, "--loop and --speed need a FILE");
-    return platform::RunOnChosenHost(player::PlayerMain, host);
+    return platform::RunOnChosenHost(player::PlayerMain, host, graphics);
   }
   std::vector<std::string> messages;
   const int exit_code =
-      platform::RunOnChosenHost([&] { player::DirectPlay(files, play, messages); }, host);
+      platform::RunOnChosenHost([&] { player::DirectPlay(files, play, messages); }, host, graphics);
   for (const std::string& message : messages) std::cerr << kProgram << ": " << message << '\n';
   return exit_code;
 }

@@ -25,7 +25,8 @@ namespace {
 
 constexpr int kExitNoHost = 1;
 
-std::unique_ptr<Host> OpenHost(HostChoice choice, std::string& error) {
+std::unique_ptr<Host> OpenHost(HostChoice choice, [[maybe_unused]] GraphicsChoice graphics,
+                               std::string& error) {
   std::unique_ptr<Host> host;
   if (choice != HostChoice::Terminal) {
 #ifdef PELVANO_WINDOW_HOST
@@ -44,7 +45,7 @@ std::unique_ptr<Host> OpenHost(HostChoice choice, std::string& error) {
     error.clear();
   }
 #ifdef PELVANO_TERMINAL_HOST
-  host = TerminalHost::Open(error);
+  host = TerminalHost::Open(error, TerminalOptions{.graphics = graphics});
 #endif
   if (!host && error.empty())
     error = std::string(program_invocation_short_name) + ": no screen to run on";
@@ -53,9 +54,10 @@ std::unique_ptr<Host> OpenHost(HostChoice choice, std::string& error) {
 
 }  // namespace
 
-int RunOnChosenHost(const std::function<void()>& main_flow, HostChoice choice) {
+int RunOnChosenHost(const std::function<void()>& main_flow, HostChoice choice,
+                    GraphicsChoice graphics) {
   std::string error;
-  std::unique_ptr<Host> host = OpenHost(choice, error);
+  std::unique_ptr<Host> host = OpenHost(choice, graphics, error);
   if (!host) {
     std::cerr << error << '\n';
     return kExitNoHost;

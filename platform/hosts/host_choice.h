@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "platform/hosts/graphics_choice.h"
+
 namespace platform {
 
 enum class HostChoice { Auto, Terminal, Window };
@@ -19,6 +21,8 @@ inline bool AskForHost(HostChoice& choice, HostChoice wanted) {
 // and ends the program as RunProgram does: what the program leaves on its text screen to
 // standard output, a run-time error line to standard error. Returns the exit code for main() to
 // return; 1 when no host could be opened (a message on standard error says why).
-int RunOnChosenHost(const std::function<void()>& main_flow, HostChoice choice = HostChoice::Auto);
+// `graphics`: how a terminal draws the picture (--graphics).
+int RunOnChosenHost(const std::function<void()>& main_flow, HostChoice choice = HostChoice::Auto,
+                    GraphicsChoice graphics = GraphicsChoice::Auto);
 
 }  // namespace platform

@@ -42,14 +42,6 @@ std::vector<int> Numbers(std::string_view text) {
 
 }  // namespace
 
-std::optional<GraphicsChoice> ParseGraphicsChoice(std::string_view text) {
-  if (text == "auto") return GraphicsChoice::Auto;
-  if (text == "kitty") return GraphicsChoice::Kitty;
-  if (text == "sixel") return GraphicsChoice::Sixel;
-  if (text == "blocks") return GraphicsChoice::Blocks;
-  return std::nullopt;
-}
-
 const char* GraphicsProtocolName(GraphicsProtocol protocol) {
   switch (protocol) {
     case GraphicsProtocol::Kitty:

@@ -11,13 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/hosts/graphics_choice.h"
+
 namespace platform {
 
-enum class GraphicsChoice { Auto, Kitty, Sixel, Blocks };
 enum class GraphicsProtocol { Blocks, Sixel, Kitty };
 
-// "auto", "kitty", "sixel" or "blocks".
-std::optional<GraphicsChoice> ParseGraphicsChoice(std::string_view text);
 const char* GraphicsProtocolName(GraphicsProtocol protocol);
 
 // What the terminal said.

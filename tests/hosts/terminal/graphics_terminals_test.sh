@@ -161,6 +161,14 @@ finish() {
   diff -u "$case_dir/stty.before" "$case_dir/stty.after" >&2 || fail "$kind: terminal modes changed"
 }
 
+step "--graphics takes auto, kitty, sixel or blocks only"
+code=0
+"$bin/pelvano" --graphics=pixels "$animations/WAVES.FLI" >"$work/misuse.out" 2>"$work/misuse.err" ||
+  code=$?
+[ "$code" = 2 ] || fail "--graphics=pixels: exit code $code, not 2"
+grep -qF -- "--graphics takes auto, kitty, sixel or blocks, not 'pixels'" "$work/misuse.err" ||
+  fail "--graphics=pixels: $(cat "$work/misuse.err")"
+
 mkdir -p "$work/player"
 cp "$animations/OXTA.DAT" "$work/player/"
 printf '2\r\n' >"$work/player/PELVANO.CFG"
@@ -208,6 +216,14 @@ for terminal in xterm kitty; do
     "$(awk '/^picture_updates/ {u=$2} /^pictures_dropped/ {d=$2} END {print u " pictures sent, " d " dropped"}' "$statistics")"
   # 3 s of frames: the program keeps time however many pictures the terminal takes.
   awk -v s="$seconds" 'BEGIN { exit !(s > 2.9 && s < 3.3) }' || fail "$terminal: the frames took $seconds s"
+
+  step "$terminal: pelvano --graphics=blocks draws half blocks where pixels could be drawn"
+  start_terminal "$terminal" "$terminal-blocks" \
+    "$bin/pelvano --graphics=blocks --loop '$animations/WAVES.FLI'"
+  wait_for_text "▀"
+  xdotool key q
+  finish 0
+  stop_terminal
 
   step "$terminal: the player's intro, menu and information screen"
   mkdir -p "$work/$terminal-player"
