@@ -146,12 +146,12 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string& error,
   SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED,
                                         SDL_WINDOWPOS_CENTERED, kMonitorBaseWidth * scale,
                                         kMonitorBaseHeight * scale, SDL_WINDOW_RESIZABLE);
-  if (window != nullptr) WatchForWindowLoss(window);
   if (window == nullptr) {
     error = ProgramName() + ": cannot open a window: " + SDL_GetError();
     SDL_Quit();
     return nullptr;
   }
+  WatchForWindowLoss(window);
   if (SDL_GetWindowSurface(window) == nullptr) {
     error = ProgramName() + ": cannot draw in the window: " + SDL_GetError();
     SDL_DestroyWindow(window);

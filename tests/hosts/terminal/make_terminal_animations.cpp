@@ -1,8 +1,9 @@
 // Writes the animations the tmux tests play into the folder named on the command line:
 // OXTA.DAT (a short intro), MOVIE.FLI (a bar crossing a gradient at 70 frames a second, with a
 // palette that turns), CUT.FLI (MOVIE.FLI cut off inside its fifth frame), SLOW.FLI (four frames
-// of seven seconds each), ZERO.FLI (60 frames at speed 0, each picture different) and WIDE.FLC
-// (640 x 160, two halves in 8-bit colours that a 6-bit DAC could not show).
+// of seven seconds each), PAUSE.FLI (three frames of nearly three seconds each), ZERO.FLI (60
+// frames at speed 0, each picture different) and WIDE.FLC (640 x 160, two halves in 8-bit colours
+// that a 6-bit DAC could not show).
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     const fli_writer::Bytes movie = fli_writer::EncodeFile(MakeMovie(40, 1));
     fli_writer::WriteFile(out / "MOVIE.FLI", movie);
     fli_writer::WriteFile(out / "SLOW.FLI", fli_writer::EncodeFile(MakeMovie(4, 500)));
+    fli_writer::WriteFile(out / "PAUSE.FLI", fli_writer::EncodeFile(MakeMovie(3, 200)));
     fli_writer::WriteFile(out / "ZERO.FLI", fli_writer::EncodeFile(MakeMovie(60, 0)));
     fli_writer::WriteFile(out / "WIDE.FLC", fli_writer::EncodeFlcFile(MakeWide()));
     // Cut inside frame 5: the header and four frames are whole.

@@ -18,13 +18,20 @@ printf 'nocup|a terminal without cursor addressing,\n\tcols#80, lines#24, bel=^G
   >"$WORK/nocup.src"
 tic -o "$WORK/terminfo" "$WORK/nocup.src"
 
-# --- Refused, with the terminal untouched ------------------------------------------------------
+# --- Refused, with nothing written to the terminal ---------------------------------------------
+# The program runs between two marks the shell prints (each made of two halves, so that the
+# command line's echo does not hold it): any byte it writes to the terminal lands between them.
 while IFS='|' read -r how shown program; do
   start_pane 100 40
-  run "$how ${!program} 2>$WORK/stderr"
+  tm pipe-pane -o "cat >>$WORK/refused.bytes"
+  run "printf %s%s BEFORE- RUN; $how ${!program} 2>$WORK/stderr; code=\$?; printf %s%s AFTER- RUN; (exit \$code)"
   expect_exit 1
+  tm pipe-pane
   want="$(refusal "$(basename "${!program}")" "$shown")"
   [[ "$(cat "$WORK/stderr")" == "$want" ]] || fail "$how: '$(cat "$WORK/stderr")', not '$want'"
+  grep -qF "BEFORE-RUNAFTER-RUN" "$WORK/refused.bytes" ||
+    fail "$how ${program}: wrote to the terminal: $(grep -ao 'BEFORE-RUN.*' "$WORK/refused.bytes" | cat -v | head -3)"
+  rm -f "$WORK/refused.bytes"
 done <<'CASES'
 env TERM=dumb|dumb|check
 env -u TERM||check
@@ -32,6 +39,8 @@ env TERM=||check
 env TERMINFO=terminfo TERM=nocup|nocup|check
 env TERM=dumb|dumb|pelvano
 env TERM=dumb|dumb|setup
+env -u TERM||pelvano
+env TERMINFO=terminfo TERM=nocup|nocup|setup
 CASES
 
 # walk_through: the check program's text screens, its picture and its keys, to a normal end.
@@ -58,16 +67,20 @@ if grep -qE '\^\[\[[0-9;]*(38;|48;|9[0-7]m|9[0-7];|10[0-7])' <<<"$bytes"; then
 fi
 grep -qE '\^\[\[[0-9;]*4[0-7]m' <<<"$bytes" || fail "linux: no picture colours"
 
-# --- LANG=C: no byte above 7Fh, the glyphs as ASCII, the picture as coloured spaces ------------
-start_pane 100 40
-tm pipe-pane -o "cat >>$WORK/ascii.bytes"
-run "env LANG=C LC_ALL= LC_CTYPE= $check"
-wait_for "Glyphs: oov.:##+=+ cB"
-walk_through
-tm pipe-pane
-if LC_ALL=C grep -q $'[\x80-\xff]' "$WORK/ascii.bytes"; then
-  fail "LANG=C: bytes above 7Fh written: $(LC_ALL=C grep -ao $'[\x80-\xff]\\+' "$WORK/ascii.bytes" | head -3 | od -c | head -2)"
-fi
-expect_screen "Goodbye o"
+# --- A locale that is not UTF-8: no byte above 7Fh, the glyphs as ASCII, the picture as coloured
+# spaces ---------------------------------------------------------------------------------------
+for locale in "LANG=C LC_ALL= LC_CTYPE=" "LANG=C.UTF-8 LC_ALL=C"; do
+  start_pane 100 40
+  tm pipe-pane -o "cat >>$WORK/ascii.bytes"
+  run "env $locale $check"
+  wait_for "Glyphs: oov.:##+=+ cB"
+  walk_through
+  tm pipe-pane
+  if LC_ALL=C grep -q $'[\x80-\xff]' "$WORK/ascii.bytes"; then
+    fail "$locale: bytes above 7Fh written: $(LC_ALL=C grep -ao $'[\x80-\xff]\\+' "$WORK/ascii.bytes" | head -3 | od -c | head -2)"
+  fi
+  expect_screen "Goodbye o"
+  rm -f "$WORK/ascii.bytes"
+done
 
 finish

@@ -1,51 +1,76 @@
 #!/usr/bin/env bash
-# pelvano and setup in tmux where nothing reads keys: two Ctrl-C end them at once, leaving the
-# terminal as it was found.
+# pelvano and setup in tmux where nothing reads keys: two Ctrl-C end them at once, one keeps its
+# meaning for the next key read, SIGTERM and SIGHUP end them as the sender meant; the terminal is
+# always left as it was found.
 # Usage: ways_out_in_tmux_test.sh PELVANO SETUP MAKE_ANIMATIONS
 source "$(dirname "$0")/tmux_harness.sh"
 pelvano="$1"
 setup="$2"
 "$3" "$WORK" >/dev/null
 printf '2\r\n' >"$WORK/PELVANO.CFG"
+mkdir -p "$WORK/setup" "$WORK/setup-pause"
+cp "$WORK/SLOW.FLI" "$WORK/setup/OXTA.DAT"
+cp "$WORK/PAUSE.FLI" "$WORK/setup-pause/OXTA.DAT"
 
-# --- Two Ctrl-C during a play-once playback of seven seconds a frame --------------------------
-start_pane 100 40
-run "$pelvano"
-wait_for "X - Exit Pelvano v1.20" 20
-keys 1
-wait_for "Enter The FileName [No .FLI] :"
-type_text "slow"
-keys Enter
-sleep 1
+# play_once NAME: pelvano from its menu, playing NAME once.
+play_once() {
+  start_pane 100 40
+  run "$pelvano"
+  wait_for "X - Exit Pelvano v1.20" 20
+  keys 1
+  wait_for "Enter The FileName [No .FLI] :"
+  type_text "$1"
+  keys Enter
+  sleep 1
+}
+
+# setup_intro FOLDER: setup from FOLDER, a second into its intro.
+setup_intro() {
+  start_pane 100 40
+  run "cd $1 && $setup"
+  sleep 1.5
+}
+
+# --- Two Ctrl-C during a play-once playback of seven seconds a frame, and during setup's intro -
+play_once slow
 keys C-c
 sleep 0.3
 keys C-c
 expect_exit 255
 
-# --- One Ctrl-C keeps its meaning: the playback goes on, the next key prompt ends the program --
-start_pane 100 40
-run "$pelvano"
-wait_for "X - Exit Pelvano v1.20" 20
-keys 1
-wait_for "Enter The FileName [No .FLI] :"
-type_text "slow"
-keys Enter
-sleep 1
-keys C-c
-sleep 2.5
-keys C-c
-sleep 1
-pid="$(pid_of "$pelvano")"
-[[ -n "$pid" ]] || fail "two Ctrl-C more than two seconds apart ended the playback"
-
-# --- setup during its intro (a slow one) ------------------------------------------------------
-mkdir -p "$WORK/setup"
-cp "$WORK/SLOW.FLI" "$WORK/setup/OXTA.DAT"
-start_pane 100 40
-run "cd setup && $setup"
-sleep 1.5
+setup_intro setup
 keys C-c C-c
 expect_exit 255
 [[ -e "$WORK/setup/PELVANO.CFG" ]] && fail "setup wrote PELVANO.CFG"
+
+# --- One Ctrl-C keeps its meaning: the playback goes on, the next key read ends the program ---
+play_once pause
+keys C-c
+sleep 2.5
+keys C-c
+sleep 0.5
+[[ -n "$(pid_of "$pelvano")" ]] || fail "two Ctrl-C more than two seconds apart ended the playback"
+expect_exit 255
+expect_screen "^C"
+
+setup_intro setup-pause
+keys C-c
+expect_exit 255
+expect_screen "^C"
+[[ -e "$WORK/setup-pause/PELVANO.CFG" ]] && fail "setup wrote PELVANO.CFG after Ctrl-C"
+
+# --- SIGTERM and SIGHUP: 128 + the signal's number ----------------------------------------------
+while read -r program signal; do
+  if [[ "$program" == pelvano ]]; then play_once slow; else setup_intro setup; fi
+  pid="$(pid_of "${!program}")"
+  [[ -n "$pid" ]] || fail "$program is not running"
+  kill -s "$signal" "$pid"
+  expect_exit "$((128 + $(kill -l "$signal")))"
+done <<'CASES'
+pelvano TERM
+pelvano HUP
+setup TERM
+setup HUP
+CASES
 
 finish

@@ -320,4 +320,23 @@ if [ -n "$real_fli" ] && [ -f "$real_fli/fade.fli" ]; then
 fi
 journey pelvano "$work/pelvano" "${steps[@]}" x
 
+step "pelvano: a play-once playback, where no key is read, ended by the window's loss or two Ctrl-C"
+for how in destroy ctrl+c; do
+  start "pelvano-$how" "$work/pelvano" "$bin/pelvano"
+  wait_for text "$work/pelvano-reference/screen-01.dump"  # the menu
+  key 1
+  wait_for text "$work/pelvano-reference/screen-04.dump"  # the name's prompt
+  key w s t e p s Return
+  sleep 1.5
+  if [ "$how" = destroy ]; then
+    timeout 10 xdotool windowclose "$window"
+  else
+    key ctrl+c ctrl+c
+  fi
+  finish "pelvano-$how" 255
+  [ -s "$work/pelvano-$how.err" ] && fail "pelvano, $how: $(cat "$work/pelvano-$how.err")"
+  # Ended in graphics mode, there is no text screen to leave.
+  [ -s "$work/pelvano-$how.out" ] && fail "pelvano, $how: ended after the playback"
+done
+
 echo "window journeys: all passed"
