@@ -193,10 +193,14 @@ void WindowHost::Close() {
   }
   handover_ready_.notify_one();
   presenter_.join();
-  SDL_DestroyWindow(window_);
-  SettleWindowLoss();
+  // A window already gone is left to the display, which frees what was the window's when the
+  // program's connection closes: SDL would hide it first and wait for an unmapping that never
+  // comes.
+  if (!WindowLost()) {
+    SDL_DestroyWindow(window_);
+    SDL_Quit();
+  }
   window_ = nullptr;
-  SDL_Quit();
   for (size_t i = 0; i < kEndingSignals.size(); ++i) {
     sigaction(kEndingSignals[i], &previous_signal_actions_[i], nullptr);
   }

@@ -89,10 +89,4 @@ void NoteWindowEvent(const SDL_SysWMmsg* message) {
 
 bool WindowLost() { return g_window_lost; }
 
-void SettleWindowLoss() {
-#ifdef PELVANO_WINDOW_X11
-  if (g_window_lost && g_x_display != nullptr) XSync(g_x_display, False);
-#endif
-}
-
 }  // namespace platform

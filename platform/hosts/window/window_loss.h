@@ -19,8 +19,5 @@ void NoteWindowEvent(const SDL_SysWMmsg* message);
 void CheckWindowStillThere();
 // Whether the window is gone.
 bool WindowLost();
-// After SDL_DestroyWindow, before SDL_Quit: the errors that destroying a lost window causes arrive
-// now, while they are still dropped (SDL_Quit gives Xlib back the handler it found).
-void SettleWindowLoss();
 
 }  // namespace platform
