@@ -131,12 +131,18 @@ wait_for_text() {
 
 shoot() { timeout 10 xwd -silent -id "$window" | convert xwd:- "png:$1"; }
 
+# wait_for_picture [NOT_THIS]: until a screenshot shows the held picture, as it must be shown,
+# at another place and size than NOT_THIS ("picture WxH at X,Y"), which it leaves in
+# $shown_picture.
+shown_picture=
 wait_for_picture() {
   local verdict=""
   for _ in $(seq 50); do
     shoot "$case_dir/shot.png" || continue
-    if verdict=$("$bin/terminal_shot_check" "$case_dir/shot.png"); then
+    if verdict=$("$bin/terminal_shot_check" "$case_dir/shot.png") &&
+      [ "${verdict%%;*}" != "${1:-}" ]; then
       echo "$kind: $verdict"
+      shown_picture=${verdict%%;*}
       return 0
     fi
     sleep 0.2
@@ -158,7 +164,10 @@ finish() {
   [ -f "$case_dir/code" ] || fail "$kind: the program did not end"
   [ "$(cat "$case_dir/code")" = "$1" ] ||
     fail "$kind: exit code $(cat "$case_dir/code"), not $1: $(cat "$case_dir/err")"
-  diff -u "$case_dir/stty.before" "$case_dir/stty.after" >&2 || fail "$kind: terminal modes changed"
+  # The size aside, which a test may change.
+  local size='s/rows [0-9]*; columns [0-9]*; //'
+  diff -u <(sed "$size" "$case_dir/stty.before") <(sed "$size" "$case_dir/stty.after") >&2 ||
+    fail "$kind: terminal modes changed"
 }
 
 step "--graphics takes auto, kitty, sixel or blocks only"
@@ -191,6 +200,9 @@ for terminal in xterm kitty; do
   type_keys hold
   xdotool key space
   wait_for_picture
+  # A smaller terminal: the picture drawn again, smaller, and nothing left of the larger one.
+  xdotool windowsize "$window" 720 540
+  wait_for_picture "$shown_picture"
   xdotool key space
   wait_for_text "Keys:"
   xdotool key Escape
