@@ -7,15 +7,15 @@
 
 namespace platform {
 
-AreaRect MonitorArea(int width, int height) {
-  if (width <= 0 || height <= 0) return {};
+AreaRect MonitorArea(int width, int height, int aspect_width, int aspect_height) {
+  if (width <= 0 || height <= 0 || aspect_width <= 0 || aspect_height <= 0) return {};
   AreaRect area;
-  if (static_cast<int64_t>(width) * 3 <= static_cast<int64_t>(height) * 4) {
+  if (int64_t{width} * aspect_height <= int64_t{height} * aspect_width) {
     area.width = width;
-    area.height = std::max(1, static_cast<int>(static_cast<int64_t>(width) * 3 / 4));
+    area.height = std::max(1, static_cast<int>(int64_t{width} * aspect_height / aspect_width));
   } else {
     area.height = height;
-    area.width = std::max(1, static_cast<int>(static_cast<int64_t>(height) * 4 / 3));
+    area.width = std::max(1, static_cast<int>(int64_t{height} * aspect_width / aspect_height));
   }
   area.x = (width - area.width) / 2;
   area.y = (height - area.height) / 2;

@@ -1,6 +1,7 @@
 // The shape of a VGA monitor in a window of any size: the screen, 320 x 200 or 640 x 400 dots,
 // fills the largest 4:3 area that fits, centred, with black around it, and is stretched to it dot
-// by dot (each window pixel shows the screen dot under its centre).
+// by dot (each window pixel shows the screen dot under its centre). A linear frame buffer's
+// pixels are square: its area has the picture's own shape.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,8 @@ struct AreaRect {
   bool operator==(const AreaRect&) const = default;
 };
 
-// The 4:3 area of a window of `width` x `height` pixels.
-AreaRect MonitorArea(int width, int height);
+// The 4:3 area (or `aspect_width` : `aspect_height`) of a window of `width` x `height` pixels.
+AreaRect MonitorArea(int width, int height, int aspect_width = 4, int aspect_height = 3);
 
 // The largest whole multiple of the 640 x 480 monitor area that fits `max_width` x `max_height`,
 // at least 1.

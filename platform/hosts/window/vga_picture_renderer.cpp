@@ -8,13 +8,29 @@ uint32_t DacEntryToRgb(const std::array<uint8_t, 3>& entry) {
          DacComponentTo8Bit(entry[2]);
 }
 
+namespace {
+
+void RenderWith(const uint8_t* pixels, int width, int height,
+                const std::array<uint32_t, 256>& colours, RgbImage& out) {
+  if (out.width != width || out.height != height) out = RgbImage(width, height);
+  for (size_t i = 0; i < out.pixels.size(); ++i) out.pixels[i] = colours[pixels[i]];
+}
+
+}  // namespace
+
 void RenderPicture(const uint8_t* frame, const DacPalette& dac, RgbImage& out) {
-  if (out.width != kPictureWidth || out.height != kPictureHeight) {
-    out = RgbImage(kPictureWidth, kPictureHeight);
-  }
   std::array<uint32_t, 256> colours{};
   for (size_t i = 0; i < colours.size(); ++i) colours[i] = DacEntryToRgb(dac[i]);
-  for (size_t i = 0; i < out.pixels.size(); ++i) out.pixels[i] = colours[frame[i]];
+  RenderWith(frame, kPictureWidth, kPictureHeight, colours, out);
+}
+
+void RenderPicture(const uint8_t* pixels, int width, int height, const DacPalette& colours,
+                   RgbImage& out) {
+  std::array<uint32_t, 256> rgb{};
+  for (size_t i = 0; i < rgb.size(); ++i) {
+    rgb[i] = uint32_t{colours[i][0]} << 16 | uint32_t{colours[i][1]} << 8 | colours[i][2];
+  }
+  RenderWith(pixels, width, height, rgb, out);
 }
 
 }  // namespace platform

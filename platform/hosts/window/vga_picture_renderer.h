@@ -1,4 +1,5 @@
-// Draws the 320 x 200 picture of mode 13h in the colours of the VGA's DAC.
+// Draws the picture of a graphics mode: mode 13h's 320 x 200 in the colours of the VGA's DAC, or
+// a picture of any size in the colours the display shows (8 bits a component).
 #pragma once
 
 #include <cstdint>
@@ -19,5 +20,9 @@ uint32_t DacEntryToRgb(const std::array<uint8_t, 3>& entry);
 
 // `frame` holds 320 x 200 palette indices; `out` is resized to 320 x 200.
 void RenderPicture(const uint8_t* frame, const DacPalette& dac, RgbImage& out);
+// `pixels` holds `width` x `height` palette indices and `colours` each entry's colour as shown;
+// `out` is resized to `width` x `height`.
+void RenderPicture(const uint8_t* pixels, int width, int height, const DacPalette& colours,
+                   RgbImage& out);
 
 }  // namespace platform

@@ -274,11 +274,18 @@ void WindowHost::PresentIfDue(Machine& machine) {
   }
   SetBlinkPhases(now);
   const bool same = wanted_.mode == shown_.mode && wanted_.memory == shown_.memory &&
-                    wanted_.dac == shown_.dac && wanted_.cursor_column == shown_.cursor_column &&
+                    wanted_.colours == shown_.colours &&
+                    wanted_.picture_width == shown_.picture_width &&
+                    wanted_.picture_height == shown_.picture_height &&
+                    wanted_.cursor_column == shown_.cursor_column &&
                     wanted_.cursor_row == shown_.cursor_row &&
                     wanted_.cursor_shown == shown_.cursor_shown &&
                     wanted_.blink_on == shown_.blink_on;
   if (same && !window_dirty_) return;
+  // A screen of another shape leaves black where the last one was shown.
+  if (wanted_.aspect_width != shown_.aspect_width || wanted_.aspect_height != shown_.aspect_height) {
+    window_dirty_ = true;
+  }
   shown_ = wanted_;
   {
     const std::lock_guard lock(handover_mutex_);
@@ -390,9 +397,15 @@ void WindowHost::ToggleFullScreen() {
 void WindowHost::ReadScreen(const Machine& machine, const ScreenSource& source) {
   read_from_ = source;
   wanted_.mode = source.mode;
-  if (!IsTextMode(wanted_.mode)) {
-    wanted_.memory.assign(machine.FrameBuffer(), machine.FrameBuffer() + kFrameBufferBytes);
-    wanted_.dac = machine.Dac();
+  const std::optional<PictureView> picture = machine.Picture();
+  if (picture) {
+    wanted_.memory.assign(picture->pixels, picture->pixels + static_cast<size_t>(picture->width) *
+                                                                 picture->height);
+    wanted_.colours = machine.ShownColours();
+    wanted_.picture_width = picture->width;
+    wanted_.picture_height = picture->height;
+    wanted_.aspect_width = picture->aspect_width;
+    wanted_.aspect_height = picture->aspect_height;
     wanted_.cursor_column = wanted_.cursor_row = -1;
     wanted_.cursor_shown = false;
     wanted_.blink_on = true;
@@ -403,7 +416,10 @@ void WindowHost::ReadScreen(const Machine& machine, const ScreenSource& source) 
   const uint8_t* text = mono ? machine.MonoText() : machine.ColourText();
   constexpr size_t kVisibleBytes = static_cast<size_t>(kTextColumns) * kTextRows * 2;
   wanted_.memory.assign(text, text + kVisibleBytes);
-  wanted_.dac = {};
+  wanted_.colours = {};
+  wanted_.picture_width = wanted_.picture_height = 0;
+  wanted_.aspect_width = 4;
+  wanted_.aspect_height = 3;
   // A phase that nothing on the screen shows is left out, so it causes no present.
   any_blinking_ = false;
   for (size_t i = 1; i < kVisibleBytes && !any_blinking_; i += 2) {
@@ -436,7 +452,8 @@ void WindowHost::Draw(const Shown& screen, bool whole_window) {
     };
     RenderTextScreen(state, font_, screen_image_);
   } else {
-    RenderPicture(screen.memory.data(), screen.dac, screen_image_);
+    RenderPicture(screen.memory.data(), screen.picture_width, screen.picture_height,
+                  screen.colours, screen_image_);
   }
 
   const std::lock_guard lock(sdl_mutex_);
@@ -444,7 +461,8 @@ void WindowHost::Draw(const Shown& screen, bool whole_window) {
   // into: no renderer, so no wait for the display's refresh and no extra copy.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
-  const AreaRect area = MonitorArea(surface->w, surface->h);
+  const AreaRect area =
+      MonitorArea(surface->w, surface->h, screen.aspect_width, screen.aspect_height);
   if (area.width <= 0 || area.height <= 0) return;
   const bool direct = surface->format->format == SDL_PIXELFORMAT_XRGB8888 ||
                       surface->format->format == SDL_PIXELFORMAT_ARGB8888;

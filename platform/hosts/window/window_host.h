@@ -71,7 +71,11 @@ class WindowHost final : public Host {
   struct Shown {
     uint8_t mode = 0xFF;
     std::vector<uint8_t> memory;  // the visible text cells, or the picture's indices
-    DacPalette dac{};
+    DacPalette colours{};         // each entry's colour as the display shows it (8 bits)
+    int picture_width = 0;
+    int picture_height = 0;
+    int aspect_width = 4;  // the shape of the picture on the monitor
+    int aspect_height = 3;
     int cursor_column = -1;
     int cursor_row = -1;
     bool cursor_shown = false;

@@ -422,6 +422,16 @@ TEST(KittyPainter, LinearFrameBufferAtSquarePixelsInItsEightBitColours) {
   EXPECT_EQ(image.rgb[0], VgaLevel(0xFF));
   EXPECT_EQ(image.rgb[1], VgaLevel(0x20));
   EXPECT_EQ(image.rgb[2], VgaLevel(0x01));
+
+  // Mode 13h on an 8-bit DAC, as a 320 x 200 FLC plays: the components as they are.
+  ASSERT_TRUE(machine.SetDacWidth(8));
+  out.clear();
+  ASSERT_TRUE(painter.Paint(*PictureOf(machine), surface, out));
+  image = ReadKittyStream(out);
+  EXPECT_EQ(image.keys["v"], "600");
+  EXPECT_EQ(image.rgb[0], 0xFF);
+  EXPECT_EQ(image.rgb[1], 0x20);
+  EXPECT_EQ(image.rgb[2], 0x01);
 }
 
 TEST(SixelPainter, LinearFrameBufferOfAnOddSizeReadsBackWhole) {

@@ -6,6 +6,7 @@
 //   window_demo_flow --reference DIR
 //                                 writes DIR/text.dump and DIR/picture.png, the two screens as a
 //                                 headless machine holds them
+//   window_demo_flow --flc FILE   plays the FLC animation FILE until a key, on the chosen host
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "platform/hosts/host_choice.h"
 #include "platform/machine.h"
 #include "platform/run_error.h"
+#include "playback/flc_player.h"
 #include "screen_files.h"
 
 namespace {
@@ -80,7 +82,21 @@ int WriteReference(const std::string& folder) {
 
 }  // namespace
 
+std::string g_flc_file;
+
+void PlayFlc() {
+  playback::FlcPlayer player;
+  if (player.Play(g_flc_file, true) != playback::FlcPlayer::Outcome::Played) {
+    platform::RunError(2);
+  }
+  console::ReadKey();
+}
+
 int main(int argc, char** argv) {
   if (argc == 3 && std::string_view(argv[1]) == "--reference") return WriteReference(argv[2]);
+  if (argc == 3 && std::string_view(argv[1]) == "--flc") {
+    g_flc_file = argv[2];
+    return platform::RunOnChosenHost(PlayFlc);
+  }
   return platform::RunOnChosenHost(DemoFlow);
 }

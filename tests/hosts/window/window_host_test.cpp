@@ -369,6 +369,21 @@ TEST(Picture, ShowsTheLowSixBitsOfEachDacComponent) {
   EXPECT_EQ(out.At(0, 0), 0x000000u);
 }
 
+TEST(Picture, AnySizeInTheColoursAsShown) {
+  // 3 x 2 pixels; colours of 8 bits a component, as an 8-bit DAC shows them.
+  const std::vector<uint8_t> pixels = {0, 1, 2, 2, 1, 0};
+  DacPalette colours{};
+  colours[0] = {0x81, 0x42, 0xC3};
+  colours[1] = {0xFF, 0x00, 0x40};
+  colours[2] = {0x01, 0x02, 0x03};
+  RgbImage out;
+  RenderPicture(pixels.data(), 3, 2, colours, out);
+  ASSERT_EQ(out.width, 3);
+  ASSERT_EQ(out.height, 2);
+  EXPECT_EQ(out.pixels, (std::vector<uint32_t>{0x8142C3, 0xFF0040, 0x010203, 0x010203, 0xFF0040,
+                                                0x8142C3}));
+}
+
 // --- The 4:3 area --------------------------------------------------------------------------------
 
 TEST(MonitorArea, IsTheLargestCentredFourByThreeArea) {
@@ -380,6 +395,22 @@ TEST(MonitorArea, IsTheLargestCentredFourByThreeArea) {
   };
   for (const auto& [width, height, area] : cases) {
     EXPECT_EQ(MonitorArea(width, height), area) << width << "x" << height;
+  }
+}
+
+TEST(MonitorArea, ALinearFrameBufferHasSquarePixels) {
+  struct Case {
+    int picture_width, picture_height;
+    AreaRect area;  // in a window of 640 x 480
+  };
+  const Case cases[] = {
+      {640, 480, {0, 0, 640, 480}},   {400, 100, {0, 160, 640, 160}},
+      {321, 203, {0, 38, 640, 404}},  {100, 400, {260, 0, 120, 480}},
+      {4096, 1, {0, 239, 640, 1}},    {1, 4096, {319, 0, 1, 480}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MonitorArea(640, 480, c.picture_width, c.picture_height), c.area)
+        << c.picture_width << "x" << c.picture_height;
   }
 }
 

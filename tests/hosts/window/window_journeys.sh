@@ -339,4 +339,29 @@ for how in destroy ctrl+c; do
   [ -s "$work/pelvano-$how.out" ] && fail "pelvano, $how: ended after the playback"
 done
 
+step "a 400 x 100 FLC at square pixels, in its 8-bit colours, resized"
+"$bin/window_test_animation" "$work/wide.flc"
+mkdir -p "$work/frames-wide"
+"$bin/fli2png" "$work/wide.flc" "$work/frames-wide" >/dev/null
+start wide "$work" "$bin/window_demo_flow" --flc "$work/wide.flc"
+# wide_frames: the numbers of the frames the next screenshots show, until two differ.
+wide_frames() {
+  local seen=() matches
+  for _ in $(seq 100); do
+    shoot "$work/shot-wide.ppm" || continue
+    if matches=$("$bin/window_shot_check" frames "$work/shot-wide.ppm" "$work"/frames-wide/*.png); then
+      [ ${#seen[@]} -gt 0 ] && [ "${seen[-1]}" != "$matches" ] && { echo "${seen[*]} $matches"; return 0; }
+      seen+=("$matches")
+    fi
+    sleep 0.1
+  done
+  convert "$work/shot-wide.ppm" "$work/failed-shot.png"
+  fail "wide.flc: no two of its frames shown (seen: ${seen[*]}; see $work/failed-shot.png)"
+}
+echo "wide.flc: frames seen: $(wide_frames)"
+timeout 10 xdotool windowsize "$window" 1000 600
+echo "wide.flc in 1000 x 600: frames seen: $(wide_frames)"
+key space
+finish wide 0
+
 echo "window journeys: all passed"

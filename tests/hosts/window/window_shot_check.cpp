@@ -8,8 +8,9 @@
 //   window_shot_check frames SHOT PICTURE.png...
 //       which of the pictures the screenshot shows: prints their numbers (1 for the first), or 0
 //
-// SHOT is a PNG or PPM of the window's whole inside; the screen must fill its 4:3 area, each
-// window pixel showing the dot under its centre, with black around it. Exit 0 on a pixel-exact
+// SHOT is a PNG or PPM of the window's whole inside; the screen must fill its 4:3 area (a picture
+// of another size than the VGA's screens: the area of its own shape, square pixels), each window
+// pixel showing the dot under its centre, with black around it. Exit 0 on a pixel-exact
 // match, 1 on none (described on standard output), 2 when a file cannot be read.
 #include <cstdio>
 #include <optional>
@@ -26,9 +27,19 @@ namespace {
 
 using platform::RgbImage;
 
+// Where `screen` goes in a window of `width` x `height`: mode 13h's picture and the text screens
+// fill a 4:3 area, a linear frame buffer's pixels are square.
+platform::AreaRect AreaFor(const RgbImage& screen, int width, int height) {
+  const bool vga_screen = (screen.width == 320 && screen.height == 200) ||
+                          (screen.width == 640 && screen.height == 400) ||
+                          (screen.width == 720 && screen.height == 400);
+  return vga_screen ? platform::MonitorArea(width, height)
+                    : platform::MonitorArea(width, height, screen.width, screen.height);
+}
+
 RgbImage InWindow(const RgbImage& screen, int width, int height) {
   RgbImage window(width, height);
-  const platform::AreaRect area = platform::MonitorArea(width, height);
+  const platform::AreaRect area = AreaFor(screen, width, height);
   platform::StretchNearest(screen, area.width, area.height,
                            &window.pixels[static_cast<size_t>(area.y) * width + area.x], width);
   return window;
@@ -101,7 +112,7 @@ std::optional<std::vector<RgbImage>> TextLooks(const char* dump_path) {
 // Whether `shot` shows `screen` in its 4:3 area, each pixel the dot under its centre, stopping at
 // the first pixel that differs (most pictures of an animation differ from a screenshot at once).
 bool Shows(const RgbImage& screen, const RgbImage& shot) {
-  const platform::AreaRect area = platform::MonitorArea(shot.width, shot.height);
+  const platform::AreaRect area = AreaFor(screen, shot.width, shot.height);
   for (int y = 0; y < shot.height; ++y) {
     const bool inside_rows = y >= area.y && y < area.y + area.height;
     for (int x = 0; x < shot.width; ++x) {

@@ -1,17 +1,57 @@
-// Writes the animation the window journey plays: five pictures that each stay for about a second
+// Writes the animations the window journey plays: five pictures that each stay for about a second
 // (speed 70), with fine detail that a wrong stretch would lose and palettes whose
-// components run over the whole 0-63 range.
+// components run over the whole 0-63 range; or, for a FILE ending in .flc, an FLC of 400 x 100
+// (4:1) with such detail, three pictures of a second each in colours of 8 bits a component.
 //
 //   window_test_animation FILE
 #include <cstdio>
 #include <exception>
+#include <string_view>
 
 #include "tools/fli_writer/fli_writer.h"
+
+namespace {
+
+fli_writer::FlcAnimation WideFlc() {
+  constexpr int kWidth = 400, kHeight = 100;
+  std::vector<fli_writer::Picture> pictures;
+  std::vector<fli_writer::Palette256> palettes;
+  for (int k = 0; k < 3; ++k) {
+    fli_writer::Picture picture(static_cast<size_t>(kWidth * kHeight));
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        int index = (x / 4 + y / 4 * 100 + k * 37) & 0xFF;
+        if ((x + k) % 5 == 0 || (y + k) % 3 == 0) index = (x * y + k) & 0xFF;
+        if (x == 0 || y == 0 || x == kWidth - 1 || y == kHeight - 1) index = 255 - k;
+        picture[static_cast<size_t>(y * kWidth + x)] = static_cast<uint8_t>(index);
+      }
+    }
+    fli_writer::Palette256 palette{};
+    for (int i = 0; i < 256; ++i) {
+      palette[static_cast<size_t>(i)] = {static_cast<uint8_t>(i + 61 * k),
+                                         static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7 + k)};
+    }
+    pictures.push_back(std::move(picture));
+    palettes.push_back(palette);
+  }
+  return fli_writer::EncodeFlcAnimation(pictures, palettes, kWidth, kHeight, 1000);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: window_test_animation FILE\n");
     return 2;
+  }
+  if (std::string_view(argv[1]).ends_with(".flc")) {
+    try {
+      fli_writer::WriteFile(argv[1], fli_writer::EncodeFlcFile(WideFlc()));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return 1;
+    }
+    return 0;
   }
   constexpr int kPictures = 5;
   std::vector<fli_writer::Picture> pictures;
