@@ -66,14 +66,22 @@ run() {
 
 keys() { tm send-keys "$@"; }
 
-# pid_of PROGRAM: the newest process running exactly PROGRAM (no arguments), from /proc.
+# pid_of PROGRAM: the newest process running exactly PROGRAM (no arguments) in this test's pane
+# (the pane's shell or below it), from /proc: other tests may run the same program meanwhile.
 pid_of() {
-  local entry pid="" cmdline
+  local pane entry pid up cmdline newest=""
+  pane="$(tm display -p '#{pane_pid}')"
   for entry in /proc/[0-9]*; do
-    cmdline="$(tr '\0' ' ' <"$entry/cmdline" 2>/dev/null || true)"
-    if [[ "$cmdline" == "$1 " ]] && ((${entry#/proc/} > ${pid:-0})); then pid="${entry#/proc/}"; fi
+    cmdline="$(tr '\0' ' ' 2>/dev/null <"$entry/cmdline" || true)"
+    [[ "$cmdline" == "$1 " ]] || continue
+    pid="${entry#/proc/}"
+    up="$pid"
+    while [[ -n "$up" && "$up" != "$pane" && "$up" -gt 1 ]]; do
+      up="$(awk '/^PPid:/ { print $2 }' "/proc/$up/status" 2>/dev/null || true)"
+    done
+    if [[ "$up" == "$pane" ]] && ((pid > ${newest:-0})); then newest="$pid"; fi
   done
-  echo "$pid"
+  echo "$newest"
 }
 type_text() { tm send-keys -l "$1"; }
 
