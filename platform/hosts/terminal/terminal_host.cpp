@@ -248,7 +248,6 @@ void TerminalHost::ReadKeys(Machine& machine, SteadyClock::time_point now) {
 }
 
 void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
-  if (now < next_update_) return;
   const Machine& screen = machine;
   const std::optional<PictureView> picture_view = screen.Picture();
   const bool picture = picture_view.has_value();
@@ -267,6 +266,11 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
       machine.video_memory_writes() == shown_memory_writes_) {
     return;
   }
+  now = refresh_hold_.WaitBeforeReplacing(now);
+  // The first picture of a playback is shown at once: at speed 0 a later turn would find a frame
+  // far on, and every one before it unseen.
+  const bool first_picture = picture && view_ != View::Picture;
+  if (now < next_update_ && !first_picture) return;
 
   // The terminal has not taken the last update: this one is skipped; a later turn shows the
   // newest screen.
@@ -277,6 +281,8 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
   }
   holding_back_ = false;
   picture_waiting_ = false;
+  // A frame that repeats the picture before it is a frame all the same: it stands for its refresh.
+  refresh_hold_.Shown(picture, now);
 
   std::string& update = update_;
   // Where the terminal has synchronized output, it shows the update once it is whole.

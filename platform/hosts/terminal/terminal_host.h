@@ -17,6 +17,7 @@
 
 #include "platform/host.h"
 #include "platform/hosts/break_presses.h"
+#include "platform/hosts/refresh_hold.h"
 #include "platform/hosts/terminal/graphics_detection.h"
 #include "platform/hosts/terminal/key_decoder.h"
 #include "platform/hosts/terminal/picture_painter.h"
@@ -124,6 +125,7 @@ class TerminalHost final : public Host {
   std::vector<KeyInput> keys_;
   std::deque<KeyPress> typed_ahead_;
   BreakPresses break_presses_;
+  RefreshHold refresh_hold_;
   Statistics statistics_;
 };
 

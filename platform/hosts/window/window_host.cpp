@@ -255,8 +255,7 @@ void WindowHost::Service(Machine& machine, TurnReason reason) {
 }
 
 void WindowHost::PresentIfDue(Machine& machine) {
-  const SteadyTime now = std::chrono::steady_clock::now();
-  if (now - last_present_ < kMinPresentInterval) return;
+  SteadyTime now = std::chrono::steady_clock::now();
   const ScreenSource source{
       .mode = machine.VideoMode(),
       .mono = machine.console.monochrome,
@@ -266,8 +265,16 @@ void WindowHost::PresentIfDue(Machine& machine) {
       .cursor_row = machine.cursor_row,
       .cursor_visible = machine.cursor_visible,
   };
+  if (source != read_from_) now = refresh_hold_.WaitBeforeReplacing(now);
+  // The first picture of a playback is shown at once: at speed 0 a later turn would find a frame
+  // far on, and every one before it unseen.
+  const bool first_picture = !IsTextMode(source.mode) && IsTextMode(shown_.mode);
+  if (now - last_present_ < kMinPresentInterval && !first_picture) return;
   if (source != read_from_) {
     ReadScreen(machine, source);
+    // A frame that repeats the picture before it is a frame all the same: it stands for its
+    // refresh.
+    refresh_hold_.Shown(!IsTextMode(source.mode), now);
   } else if (!window_dirty_ && (!IsTextMode(source.mode) ||
                                 (!any_blinking_ && wanted_.cursor_column < 0))) {
     return;  // nothing changed, and nothing blinks
@@ -286,6 +293,7 @@ void WindowHost::PresentIfDue(Machine& machine) {
   if (wanted_.aspect_width != shown_.aspect_width || wanted_.aspect_height != shown_.aspect_height) {
     window_dirty_ = true;
   }
+  if (!same && !IsTextMode(wanted_.mode)) ++pictures_presented_;
   shown_ = wanted_;
   {
     const std::lock_guard lock(handover_mutex_);

@@ -13,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +22,7 @@
 
 #include "platform/host.h"
 #include "platform/hosts/break_presses.h"
+#include "platform/hosts/refresh_hold.h"
 #include "platform/hosts/window/bios_keys.h"
 #include "platform/hosts/window/psf_font.h"
 #include "platform/hosts/window/rgb_image.h"
@@ -50,6 +52,9 @@ class WindowHost final : public Host {
   // The signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) that ended the program, or 0. The caller raises
   // it again once the program's last words are out.
   int EndingSignal() const;
+
+  // How many times a changed picture was handed to the window to draw, for measuring.
+  uint64_t pictures_presented() const { return pictures_presented_; }
 
  private:
   using SteadyTime = std::chrono::steady_clock::time_point;
@@ -109,6 +114,9 @@ class WindowHost final : public Host {
 
   Shown shown_;   // last handed to the presenter
   Shown wanted_;
+
+  RefreshHold refresh_hold_;
+  uint64_t pictures_presented_ = 0;
 
   BreakPresses break_presses_;
   std::array<struct sigaction, 4> previous_signal_actions_{};

@@ -7,8 +7,9 @@
 // WIDE.FLC (of make_terminal_animations) from the current folder until a key, anything else plays
 // a second of frames; then it echoes keys until Esc and says goodbye.
 //
-// Options: --graphics=auto|kitty|sixel|blocks, and --statistics=FILE, which receives what the
-// host wrote and how long the frames took.
+// Options: --graphics=auto|kitty|sixel|blocks; --statistics=FILE, which receives what the host
+// wrote and how long the frames took; --play=FILE, which plays that animation once with the
+// system's player instead, and ends.
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "platform/machine.h"
 #include "platform/run_error.h"
 #include "playback/flc_player.h"
+#include "playback/playback_entries.h"
 #include "held_picture.h"
 
 namespace {
@@ -145,6 +147,7 @@ void CheckFlow() {
 int main(int argc, char** argv) {
   platform::TerminalOptions options;
   std::string statistics_path;
+  std::string play_path;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument.starts_with("--graphics=")) {
@@ -156,9 +159,11 @@ int main(int argc, char** argv) {
       options.graphics = *choice;
     } else if (argument.starts_with("--statistics=")) {
       statistics_path = argument.substr(13);
+    } else if (argument.starts_with("--play=")) {
+      play_path = argument.substr(7);
     } else {
       std::cerr << "usage: terminal_host_check [--graphics=auto|kitty|sixel|blocks] "
-                   "[--statistics=FILE]\n";
+                   "[--statistics=FILE] [--play=FILE]\n";
       return 2;
     }
   }
@@ -169,7 +174,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform::Machine machine(std::make_unique<platform::RealClock>(), host.get());
-  const int exit_code = platform::RunProgram(machine, CheckFlow, std::cout, std::cout);
+  const auto flow = [&play_path] {
+    if (play_path.empty()) {
+      CheckFlow();
+    } else {
+      playback::PlayFliOnce(play_path);
+    }
+  };
+  const int exit_code = platform::RunProgram(machine, flow, std::cout, std::cout);
   if (!statistics_path.empty()) {
     const platform::TerminalHost::Statistics& s = host->statistics();
     std::ofstream file(statistics_path);

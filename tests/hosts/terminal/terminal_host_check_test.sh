@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The terminal host in tmux, on a program of its own: glyphs and colours, typed text, every key
-# encoding, the picture, a wide FLC, resizing, and each way out leaving the terminal as it was
-# found.
+# encoding, the picture, a wide FLC, resizing, speed 0, and each way out leaving the terminal as it
+# was found.
 # Usage: terminal_host_check_test.sh CHECK_PROGRAM MAKE_ANIMATIONS
 source "$(dirname "$0")/tmux_harness.sh"
 check="$1"
@@ -127,6 +127,16 @@ tm kill-server
 tries=100
 while [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null && ((--tries > 0)); do sleep 0.05; done
 if [[ -z "$pid" ]] || kill -0 "$pid" 2>/dev/null; then fail "the program outlived its terminal"; fi
+
+# --- Speed 0: every frame is held long enough to be seen -------------------------------------
+# ZERO.FLI's 60 frames differ from each other, and its ring frame from the last.
+start_pane 80 25
+run "$check --play=$WORK/ZERO.FLI --statistics=$WORK/zero.statistics"
+expect_exit 0
+shown=$(awk '/^picture_updates/ {print $2}' "$WORK/zero.statistics")
+echo "speed 0: $shown of 60 changed pictures sent"
+# Without the hold a few are; a terminal that is slow to take one now and then drops it.
+((shown >= 50)) || fail "only $shown of ZERO.FLI's 60 changed pictures were sent"
 
 # --- Too small a terminal ---------------------------------------------------------------------
 start_pane 70 20

@@ -1,14 +1,19 @@
 // The window host on a real display (the journey script runs this under Xvfb).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/machine.h"
 #include "platform/run_error.h"
+#include "playback/playback_entries.h"
+#include "tools/fli_writer/fli_writer.h"
 
 #include "platform/hosts/window/monitor_area.h"
 #include "platform/hosts/window/window_host.h"
@@ -113,6 +118,46 @@ TEST_F(OnDisplay, ClosingTheWindowEndsTheProgramAsCtrlBreakDoes) {
   }
   host->Shutdown(machine);
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "the window is closed before the last words";
+}
+
+// `frames` pictures, each with one more column of white than the one before.
+std::filesystem::path WriteGrowingBar(int frames, uint16_t speed) {
+  std::vector<fli_writer::Picture> pictures;
+  for (int f = 1; f <= frames; ++f) {
+    fli_writer::Picture picture(fli_writer::kPixels, 0);
+    for (int y = 0; y < fli_writer::kHeight; ++y) {
+      for (int x = 0; x < f; ++x) picture[static_cast<size_t>(y * fli_writer::kWidth + x)] = 1;
+    }
+    pictures.push_back(std::move(picture));
+  }
+  fli_writer::Palette palette{};
+  palette[1] = {63, 63, 63};
+  const std::vector<fli_writer::Palette> palettes(pictures.size(), palette);
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("bar-" + std::to_string(getpid()) + "-" +
+                                      std::to_string(speed) + ".fli");
+  fli_writer::WriteFile(path, fli_writer::EncodeFile(
+                                  fli_writer::EncodeAnimation(pictures, palettes, speed)));
+  return path;
+}
+
+TEST_F(OnDisplay, EveryFrameOfASpeedZeroAnimationReachesTheWindow) {
+  constexpr int kFrames = 40;
+  std::string error;
+  const auto host = WindowHost::Open(error);
+  ASSERT_NE(host, nullptr) << error;
+  Machine machine(std::make_unique<RealClock>(), host.get());
+  InstallMachine(&machine);
+  for (const int speed : {0, 1}) {
+    const std::filesystem::path file = WriteGrowingBar(kFrames, static_cast<uint16_t>(speed));
+    const uint64_t before = host->pictures_presented();
+    playback::PlayFliOnce(file.string());
+    machine.Service(TurnReason::KeyTest);  // the text screen after it, as the menu shows it
+    std::filesystem::remove(file);
+    // Frames 1 to 40 and the ring frame, each different from the one before.
+    EXPECT_EQ(host->pictures_presented() - before, kFrames + 1u) << "speed " << speed;
+  }
+  InstallMachine(nullptr);
 }
 
 }  // namespace
