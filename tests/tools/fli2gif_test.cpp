@@ -246,7 +246,7 @@ TEST_F(Fli2Gif, FailuresLeaveNoGifBehind) {
 TEST_F(Fli2Gif, CommandLine) {
   const CommandResult help = Run({"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  EXPECT_NE(help.standard_output.find("usage: fli2gif"), std::string::npos);
+  EXPECT_NE(help.standard_output.find("Usage: fli2gif"), std::string::npos);
   const CommandResult version = Run({"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.standard_output, "fli2gif 1.20\n");
@@ -258,7 +258,7 @@ TEST_F(Fli2Gif, CommandLine) {
                                                 {"--loud", "a", "b"}}) {
     const CommandResult run = Run(wrong);
     EXPECT_EQ(run.exit_code, 2) << ::testing::PrintToString(wrong);
-    EXPECT_NE(run.standard_error.find("usage: fli2gif"), std::string::npos);
+    EXPECT_NE(run.standard_error.find("Try 'fli2gif --help'"), std::string::npos);
     EXPECT_EQ(run.standard_output, "");
   }
 }
