@@ -41,6 +41,10 @@ std::string CodeLocation(const std::source_location& where) {
 
 void Halt(int exit_code) { throw ProgramEnd{exit_code, false, {}}; }
 
+void Halt(int exit_code, std::string explanation) {
+  throw ProgramEnd{exit_code, false, {}, std::move(explanation)};
+}
+
 void RunError(int error_number, std::source_location where) {
   throw ProgramEnd{error_number, true, CodeLocation(where), {}};
 }

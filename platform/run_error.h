@@ -21,10 +21,13 @@ struct ProgramEnd {
   int exit_code = 0;
   bool run_time_error = false;
   std::string location;  // "SSSS:OOOO" for a run-time error
-  std::string explanation{};  // a line in plain words after the run-time error line, or none
+  std::string explanation{};  // a line in plain words for standard error (after the run-time
+                              // error line, if any), or none
 };
 
 [[noreturn]] void Halt(int exit_code);
+// The same, with a line in plain words for standard error after the text screen's rows.
+[[noreturn]] void Halt(int exit_code, std::string explanation);
 [[noreturn]] void RunError(int error_number,
                            std::source_location where = std::source_location::current());
 // The same, with a line in plain words (the cause of the error) written after the run-time error

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "playback/flc_format.h"
 #include "playback/fli_format.h"
 
 namespace player {
@@ -50,19 +51,32 @@ void CheckedAnimation::Check() {
     problem_ = S_ISDIR(st.st_mode) ? "it is a folder" : "not a regular file";
     return;
   }
+  // Both formats have a 128-byte header with the 16-bit mark at offset 4.
+  static_assert(playback::FliHeader::kBytes == playback::FlcHeader::kBytes);
   std::array<uint8_t, playback::FliHeader::kBytes> header{};
-  if (!ReadAt(fd_, header.data(), header.size(), 0) ||
-      playback::FliHeader::FromBytes(header).Magic != playback::kFliMagic) {
-    problem_ = "not an FLI animation";
+  if (!ReadAt(fd_, header.data(), header.size(), 0)) {
+    problem_ = "not an FLI or FLC animation";
     return;
   }
-  format_ = AnimationFormat::Fli;
+  const playback::FliHeader fli = playback::FliHeader::FromBytes(header);
+  if (fli.Magic == playback::kFliMagic) {
+    format_ = AnimationFormat::Fli;
+    CheckFliFrames(static_cast<uint64_t>(st.st_size), fli.FrameCount);
+    return;
+  }
+  const playback::FlcHeader flc = playback::FlcHeader::FromBytes(header);
+  if (flc.Magic == playback::kFlcMagic) {
+    format_ = AnimationFormat::Flc;
+    if (const auto refusal = flc.Refusal()) problem_ = *refusal;
+    return;
+  }
+  problem_ = "not an FLI or FLC animation";
+}
 
+void CheckedAnimation::CheckFliFrames(uint64_t file_size, uint16_t header_frame_count) {
   // The frame records by their stated sizes, as far as the ring frame (a frame count of 0
   // plays as 1). A size below the header's own ends the walk: the player stops there.
-  const auto file_size = static_cast<uint64_t>(st.st_size);
-  const uint32_t frame_count =
-      std::max<uint32_t>(playback::FliHeader::FromBytes(header).FrameCount, 1);
+  const uint32_t frame_count = std::max<uint32_t>(header_frame_count, 1);
   uint64_t at = playback::FliHeader::kBytes;
   for (uint32_t record = 1; record <= frame_count + 1; ++record) {
     std::array<uint8_t, playback::FliFrameHeader::kBytes> frame{};

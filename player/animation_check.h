@@ -1,7 +1,8 @@
 // What direct play (pelvano FILE...) checks before it hands a file to the players, so that a
 // file that cannot be played is named with a reason instead of being passed over in silence: the
 // path opens as given (no DOS name mapping), it is a regular file, its header is one the players
-// know, and frame 1 is whole. The one place where direct play tells animation formats apart.
+// know (FLI, or FLC of a size and depth the FLC player shows), and an FLI file's frame 1 is whole.
+// The one place where direct play tells animation formats apart.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 namespace player {
 
-enum class AnimationFormat { Fli };
+enum class AnimationFormat { Fli, Flc };
 
 class CheckedAnimation {
  public:
@@ -20,11 +21,12 @@ class CheckedAnimation {
   CheckedAnimation(const CheckedAnimation&) = delete;
   CheckedAnimation& operator=(const CheckedAnimation&) = delete;
 
-  // Why the file cannot be played ("not an FLI animation", strerror's text, ...), or "".
+  // Why the file cannot be played ("not an FLI or FLC animation", strerror's text, ...), or "".
   const std::string& problem() const { return problem_; }
   AnimationFormat format() const { return format_; }
-  // The frame record (frame 1 counting as 1) that the file ends inside, when it ends before its
-  // ring frame. A file cut short in frame 1 is not played at all.
+  // For FLI: the frame record (frame 1 counting as 1) that the file ends inside, when it ends
+  // before its ring frame. A file cut short in frame 1 is not played at all. (The FLC player
+  // tells where an FLC file ends, as it steps over records of other kinds on its way.)
   std::optional<uint32_t> cut_short_in_frame() const { return cut_short_in_frame_; }
   // The name to hand to the player: the file held open here, through /proc/self/fd, so that
   // the player opens exactly this file whatever its path holds (backslashes, any length, a
@@ -33,6 +35,7 @@ class CheckedAnimation {
 
  private:
   void Check();
+  void CheckFliFrames(uint64_t file_size, uint16_t frame_count);
 
   std::string path_;
   int fd_ = -1;

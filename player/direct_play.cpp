@@ -1,8 +1,11 @@
 #include "player/direct_play.h"
 
+#include <optional>
+
 #include "platform/console.h"
 #include "platform/machine.h"
 #include "platform/run_error.h"
+#include "playback/flc_player.h"
 #include "playback/fli_player.h"
 #include "player/animation_check.h"
 
@@ -38,14 +41,20 @@ AfterFile TakeKey() {
   return key == 'q' || key == 'Q' || key == kEsc ? AfterFile::EndProgram : AfterFile::Next;
 }
 
+// What one playback showed.
+struct Shown {
+  uint32_t pictures = 0;
+  std::optional<uint32_t> cut_short_in_frame;  // as the player found it
+};
+
 // The player's own steps, as a playback entry takes them, with the speed set between Init and
-// Play. Returns how many pictures the playback showed.
+// Play.
 template <typename Player>
-uint32_t PlayWith(const std::string& name, const DirectPlayOptions& options) {
+Shown PlayFli(const std::string& name, const DirectPlayOptions& options) {
   Player player;
-  if (!player.Init()) return 0;
-  uint32_t shown = 0;
-  player.frame_observer = [&shown](uint32_t) { ++shown; };
+  if (!player.Init()) return {};
+  Shown shown;
+  player.frame_observer = [&shown](uint32_t) { ++shown.pictures; };
   if (options.speed_jiffies) {
     player.SetSpeed(*options.speed_jiffies);
   } else {
@@ -53,6 +62,24 @@ uint32_t PlayWith(const std::string& name, const DirectPlayOptions& options) {
   }
   player.Play(name);
   player.Done();
+  return shown;
+}
+
+Shown PlayFlc(const std::string& name, const DirectPlayOptions& options) {
+  playback::FlcPlayer player;
+  Shown shown;
+  player.frame_observer = [&shown](uint32_t) { ++shown.pictures; };
+  player.cut_short_observer = [&shown](uint32_t record) { shown.cut_short_in_frame = record; };
+  if (options.speed_jiffies) player.SetSpeed(*options.speed_jiffies);
+  player.Play(name, options.loop);
+  return shown;
+}
+
+Shown PlayChecked(const CheckedAnimation& file, const DirectPlayOptions& options) {
+  if (file.format() == AnimationFormat::Flc) return PlayFlc(file.player_name(), options);
+  Shown shown = options.loop ? PlayFli<playback::FliLoopPlayer>(file.player_name(), options)
+                             : PlayFli<playback::FliPlayer>(file.player_name(), options);
+  shown.cut_short_in_frame = file.cut_short_in_frame();
   return shown;
 }
 
@@ -64,26 +91,25 @@ AfterFile PlayOne(const std::string& path, const DirectPlayOptions& options,
     failed = true;
     return AfterFile::Next;
   }
-  platform::Machine& pc = platform::Pc();
-  uint32_t shown = 0;
+  Shown shown;
   if (options.loop) {
-    shown = PlayWith<playback::FliLoopPlayer>(file.player_name(), options);
+    shown = PlayChecked(file, options);
   } else {
     try {
       const KeyWatch watch;
-      shown = PlayWith<playback::FliPlayer>(file.player_name(), options);
+      shown = PlayChecked(file, options);
     } catch (const KeyDuringPlayback&) {
       // Ended early: back to the text screen, as the end of a playback leaves it.
-      pc.SetVideoMode(platform::kModeText80x25);
+      platform::Pc().SetVideoMode(platform::kModeText80x25);
       return TakeKey();
     }
   }
-  if (shown == 0) {
+  if (shown.pictures == 0) {
     messages.push_back(path + ": cannot be opened for playing");
     failed = true;
-  } else if (file.cut_short_in_frame()) {
+  } else if (shown.cut_short_in_frame) {
     messages.push_back(path + ": the file ends inside frame " +
-                       std::to_string(*file.cut_short_in_frame()));
+                       std::to_string(*shown.cut_short_in_frame));
     failed = true;
   }
   // The key that ended a continuous playback is still waiting.

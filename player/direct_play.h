@@ -1,7 +1,7 @@
-// pelvano FILE...: each file played in turn with the system's own players, without the intro,
-// the menu or PELVANO.CFG. Once (the key watch below ends a playback early: q or Esc ends the
-// program, any other key goes on to the next file), or again and again until a key with --loop;
-// at the file's own speed unless one is given.
+// pelvano FILE...: each file (FLI, or FLC of any size) played in turn with the system's own
+// players, without the intro, the menu or PELVANO.CFG. Once (the key watch below ends a playback
+// early: q or Esc ends the program, any other key goes on to the next file), or again and again
+// until a key with --loop; at the file's own speed unless one is given.
 #pragma once
 
 #include <cstdint>

@@ -17,7 +17,8 @@ constexpr const char* kProgram = "pelvano";
 
 constexpr const char* kUsage =
     "Usage: pelvano [OPTION]... [FILE]...\n"
-    "Plays FLI animations (320 x 200, 256 colours) as a PC with a VGA showed them.\n"
+    "Plays FLI animations (320 x 200, 256 colours) as a PC with a VGA showed them, and FLC\n"
+    "animations of any size.\n"
     "\n"
     "Without FILE: the intro OXTA.DAT, then the menu, in the current folder, whose PELVANO.CFG\n"
     "(written by pelvano-setup) says whether a file is played once or until a key is pressed.\n"

@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/installed_data.h"
 #include "platform/machine.h"
 #include "platform/run_error.h"
 #include "playback/playback_entries.h"
@@ -26,6 +27,10 @@ enum class PlayMode : uint8_t { Once = 0, Continuous = 1 };
 constexpr std::string_view kConfigFile = "PELVANO.CFG";
 constexpr std::string_view kConfigMissingMessage = "Invalid Config File, Please Run Setup.Exe";
 constexpr std::string_view kConfigRefusedMessage = "Invalid Config File, Please Run Setup.exe";
+// For standard error after the screen's message: the way on from here on this system.
+constexpr std::string_view kConfigMissingHint =
+    "pelvano: no PELVANO.CFG in this folder: run pelvano-setup here first, or play a file "
+    "directly with pelvano FILE";
 constexpr std::string_view kIntroFile = "OXTA.DAT";
 constexpr std::string_view kFileNamePrompt = "|15E|07n|08ter The FileName [No .FLI] : ";
 constexpr std::string_view kExtension = ".fli";
@@ -43,8 +48,9 @@ constexpr uint8_t kChoicePlay = 1;
 constexpr uint8_t kChoiceInfo = 2;
 constexpr uint8_t kChoiceExit = 3;
 
-[[noreturn]] void EndWithConfigMessage(std::string_view message) {
+[[noreturn]] void EndWithConfigMessage(std::string_view message, std::string_view hint = {}) {
   console::WriteLine(message);
+  if (!hint.empty()) platform::Halt(kExitConfig, std::string(hint));
   platform::Halt(kExitConfig);
 }
 
@@ -52,7 +58,7 @@ PlayMode ReadPlayMode() {
   dos::TextFile config;
   config.Assign(kConfigFile);
   config.Reset(dos::IoCheck::Off);
-  if (dos::IOResult() != 0) EndWithConfigMessage(kConfigMissingMessage);
+  if (dos::IOResult() != 0) EndWithConfigMessage(kConfigMissingMessage, kConfigMissingHint);
   const std::string line = config.ReadLine(kConfigLineLength);
   if (line == "1") return PlayMode::Continuous;
   if (line == "2") return PlayMode::Once;
@@ -117,7 +123,7 @@ void ResetPlayerGlobals() {
 void PlayerMain() {
   ResetPlayerGlobals();
   const PlayMode mode = ReadPlayMode();
-  playback::PlayFliOnce(std::string(kIntroFile));
+  playback::PlayFliOnce(platform::IntroFile(kIntroFile));
   for (;;) {
     NewScreen();
     PaintScreen(textui::MenuScreen);

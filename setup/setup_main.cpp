@@ -5,6 +5,7 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/installed_data.h"
 #include "platform/run_error.h"
 #include "playback/playback_entries.h"
 
@@ -30,7 +31,7 @@ void EndIfFailed(const dos::TextFile& config, dos::Where where = dos::Where::cur
 
 void SetupMain() {
   // A missing intro or a machine that cannot play it is passed over quietly by the entry.
-  playback::PlayFliOnce(kIntroFile);
+  playback::PlayFliOnce(platform::IntroFile(kIntroFile));
 
   console::ClearScreen();
   console::WriteLine(kTitleLine);

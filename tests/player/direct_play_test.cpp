@@ -37,13 +37,25 @@ void WriteAnimation(const fs::path& path, uint8_t tag, uint16_t speed = 2, int f
   WriteFile(path, EncodeFile(animation));
 }
 
+// The same as an FLC file of any size, `frames` pictures `speed_ms` apart.
+fli_writer::Bytes FlcAnimation(uint8_t tag, int width, int height, uint32_t speed_ms = 30,
+                               int frames = 3) {
+  using namespace fli_writer;
+  Palette256 palette{};
+  palette[1] = Rgb{tag, 0, 0};
+  const Picture picture(static_cast<size_t>(width) * static_cast<size_t>(height), 1);
+  return EncodeFlcFile(EncodeFlcAnimation(std::vector<Picture>(frames, picture),
+                                          std::vector<Palette256>(frames, palette), width,
+                                          height, speed_ms));
+}
+
 class DirectPlayTest : public ::testing::Test {
  protected:
   DirectPlayTest() {
     char pattern[] = "/tmp/direct-play-XXXXXX";
     folder_ = mkdtemp(pattern);
     pc_.host().on_turn = [this](platform::Machine& machine, platform::TurnReason) {
-      if (machine.VideoMode() != platform::kModeGraphics320x200) return;
+      if (!machine.Picture()) return;
       const uint8_t tag = machine.Dac()[1][0];
       if (tag == 0) return;  // frame 1 not yet decoded
       if (played_.empty() || played_.back() != tag) {
@@ -63,6 +75,10 @@ class DirectPlayTest : public ::testing::Test {
   ~DirectPlayTest() override { fs::remove_all(folder_); }
 
   std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+  std::string Write(const std::string& name, const fli_writer::Bytes& bytes) {
+    fli_writer::WriteFile(folder_ / name, bytes);
+    return Path(name);
+  }
   std::string Animation(const std::string& name, uint8_t tag, uint16_t speed = 2) {
     WriteAnimation(folder_ / name, tag, speed);
     return Path(name);
@@ -138,7 +154,7 @@ TEST_F(DirectPlayTest, NamesEveryFileThatCannotBePlayedAndGoesOnWithTheNext) {
   EXPECT_EQ(played_, (std::vector<uint8_t>{10, 20}));
   EXPECT_EQ(messages_, (std::vector<std::string>{
                            Path("missing.fli") + ": No such file or directory",
-                           Path("text.fli") + ": not an FLI animation",
+                           Path("text.fli") + ": not an FLI or FLC animation",
                            Path("folder.fli") + ": it is a folder",
                            Path("cut.fli") + ": the file ends inside frame 1",
                            Path("pipe.fli") + ": not a regular file",
@@ -204,6 +220,59 @@ TEST_F(DirectPlayTest, SpeedReplacesTheFilesOwnFrameTime) {
   const uint64_t given = duration({.loop = false, .speed_jiffies = 4});
   EXPECT_NEAR(static_cast<double>(own), static_cast<double>(expected(20)), 0.05 * expected(20));
   EXPECT_NEAR(static_cast<double>(given), static_cast<double>(expected(4)), 0.05 * expected(4));
+}
+
+TEST_F(DirectPlayTest, PlaysFlcFilesOfAnySizeBesideFliFiles) {
+  const std::string small = Write("small.flc", FlcAnimation(30, 64, 48));
+  const std::string vga = Write("vga.flc", FlcAnimation(40, 320, 200));
+  const std::string wide = Write("wide.flc", FlcAnimation(50, 801, 600));
+  const auto outcome = Play({small, Animation("one.fli", 10), vga, wide});
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(played_, (std::vector<uint8_t>{30, 10, 40, 50}));
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+}
+
+TEST_F(DirectPlayTest, FlcFilesTakeTheKeysSpeedAndLoopAsFliFilesDo) {
+  // Frames a second apart: a key ends the once-playback long before its end.
+  const std::string slow = Write("slow.flc", FlcAnimation(30, 100, 80, 1000));
+  const std::string next = Write("next.flc", FlcAnimation(40, 100, 80));
+  PressWhilePlaying(30, Key('n'));
+  Play({slow, next});
+  EXPECT_EQ(played_, (std::vector<uint8_t>{30, 40}));
+  ASSERT_EQ(first_turn_at_.size(), 2u);
+  EXPECT_LT(first_turn_at_[1] - first_turn_at_[0], platform::kTimerInputHz / 2);
+
+  // --speed 4 instead of the file's second: three frame times of 4 x 65 timer units.
+  Restart();
+  Play({slow}, {.loop = false, .speed_jiffies = 4});
+  const double expected = 3.0 * 4 * 65 * 256;
+  EXPECT_NEAR(static_cast<double>(last_turn_at_ - first_turn_at_.at(0)), expected, 0.05 * expected);
+
+  Restart();
+  PressWhilePlaying(40, kEsc, platform::kTimerInputHz);
+  const auto outcome = Play({next, slow}, {.loop = true, .speed_jiffies = std::nullopt});
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(played_, (std::vector<uint8_t>{40}));
+  EXPECT_GE(last_turn_at_ - first_turn_at_.at(0), platform::kTimerInputHz);
+  EXPECT_FALSE(pc_.machine().KeyAvailable());
+}
+
+TEST_F(DirectPlayTest, NamesFlcFilesItCannotShowOrThatEndEarly) {
+  fli_writer::FlcAnimation deep = fli_writer::EncodeFlcAnimation(
+      {fli_writer::Picture(16, 1)}, {fli_writer::Palette256{}}, 4, 4, 30);
+  deep.header.depth = 16;
+  fli_writer::Bytes cut = FlcAnimation(30, 64, 48);
+  // The unchanged pictures are empty 16-byte records: this cuts off the ring frame and the end of
+  // frame 3.
+  cut.resize(cut.size() - 20);
+  const auto outcome = Play({Write("deep.flc", fli_writer::EncodeFlcFile(deep)),
+                             Write("cut.flc", cut), Animation("last.fli", 10)});
+  EXPECT_EQ(outcome.exit_code, player::kExitFileNotPlayed);
+  EXPECT_EQ(played_, (std::vector<uint8_t>{30, 10}));
+  EXPECT_EQ(messages_, (std::vector<std::string>{
+                           Path("deep.flc") + ": its pixels are 16 bits deep; 8 are shown",
+                           Path("cut.flc") + ": the file ends inside frame 3",
+                       }));
 }
 
 }  // namespace

@@ -171,7 +171,11 @@ TEST(PlayerConfigTest, MissingOrRefusedConfigurationEndsWithCodeTwo) {
     EXPECT_EQ(outcome.exit_code, 2);
     EXPECT_FALSE(outcome.run_time_error);
     EXPECT_EQ(outcome.transcript, message + "\n\n");
-    EXPECT_EQ(outcome.error_output, "");
+    // Where the file is missing, standard error tells the ways on.
+    EXPECT_EQ(outcome.error_output,
+              config ? ""
+                     : "pelvano: no PELVANO.CFG in this folder: run pelvano-setup here first, or "
+                       "play a file directly with pelvano FILE\n");
     EXPECT_EQ(journey.total_graphics_turns(), 0) << "no intro";
   }
 }

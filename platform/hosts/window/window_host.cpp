@@ -122,7 +122,14 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string& error,
     if (attempt > 0) SDL_Delay(50);
     initialised = SDL_Init(SDL_INIT_VIDEO) == 0;
   }
-  if (!initialised) return nullptr;  // a display that cannot be reached: the terminal serves
+  if (!initialised) {
+    // A display named but not reached: the terminal serves, and the user is told why.
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const std::string display = IsSet("DISPLAY") ? x11 : wayland;
+    error = ProgramName() + ": cannot open the display " + display + " (" + SDL_GetError() + ")";
+    return nullptr;
+  }
   if (IsNoDisplayDriver(SDL_GetCurrentVideoDriver())) {
     SDL_Quit();
     return nullptr;

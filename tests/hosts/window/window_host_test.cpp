@@ -1,5 +1,6 @@
 // The window host's parts that need no display: the font, the two screen renderers, the 4:3
 // stretch and the key translation.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -584,7 +585,6 @@ TEST(WindowHostOpen, WithoutADisplayGivesNoWindowAndNoErrorSoTheTerminalServes) 
       {"", "", nullptr},
       {":0", nullptr, "dummy"},
       {":0", "wayland-0", "offscreen"},
-      {":98765", nullptr, nullptr},  // a display that cannot be reached
   };
   for (const Case& c : cases) {
     ScopedEnvironment environment;
@@ -595,6 +595,20 @@ TEST(WindowHostOpen, WithoutADisplayGivesNoWindowAndNoErrorSoTheTerminalServes) 
     EXPECT_EQ(WindowHost::Open(error), nullptr) << (c.display ? c.display : "(unset)");
     EXPECT_EQ(error, "");
   }
+}
+
+TEST(WindowHostOpen, ADisplayThatCannotBeReachedIsNamedSoTheTerminalServesWithAWord) {
+  ScopedEnvironment environment;
+  environment.Set("DISPLAY", ":98765");
+  environment.Set("WAYLAND_DISPLAY", nullptr);
+  environment.Set("SDL_VIDEODRIVER", nullptr);
+  std::string error;
+  EXPECT_EQ(WindowHost::Open(error), nullptr);
+  EXPECT_EQ(error.rfind(std::string(program_invocation_short_name) +
+                            ": cannot open the display :98765 (",
+                        0),
+            0u)
+      << error;
 }
 
 }  // namespace
