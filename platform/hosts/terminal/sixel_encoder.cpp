@@ -11,7 +11,6 @@ namespace platform {
 
 namespace {
 
-constexpr int kNoColumn = 1 << 30;
 
 // Sixel colours are percentages.
 int Percent(uint32_t level) { return static_cast<int>((level * 100 + 127) / 255); }
@@ -47,20 +46,6 @@ char* WriteRun(char* to, char sixel, int count) {
   return to;
 }
 
-// How many bytes from `from` (at most `limit`) are zero, eight at a time where it can: most of a
-// register's columns in a band hold none of its pixels.
-int ZeroRun(const uint8_t* from, int limit) {
-  int count = 0;
-  while (count + 8 <= limit) {
-    uint64_t word;
-    std::memcpy(&word, from + count, sizeof word);
-    if (word != 0) break;
-    count += 8;
-  }
-  while (count < limit && from[count] == 0) ++count;
-  return count;
-}
-
 }  // namespace
 
 void SixelEncoder::Encode(const uint8_t* pixels, int width, int height, int stride,
@@ -70,8 +55,7 @@ void SixelEncoder::Encode(const uint8_t* pixels, int width, int height, int stri
   if (bits_width_ != width) {
     bits_width_ = width;
     bits_.assign(static_cast<size_t>(width) * 256, 0);
-    first_column_.fill(kNoColumn);
-    last_column_.fill(-1);
+    segment_end_.fill(-1);
   }
   // P2 = 1: pixels of no register keep what was there (there are none); raster attributes: square
   // pixels and the image's size, so that the terminal need not wait for the end to know it.
@@ -98,6 +82,8 @@ void SixelEncoder::Encode(const uint8_t* pixels, int width, int height, int stri
     const int rows = height - top < 6 ? height - top : 6;
     // Without branches on the pixels: which register comes where is as good as random. A row
     // like the one above it (a picture scaled up has many) goes in with that one's pass.
+    const uint8_t* lines[6];
+    int line_count = 0;
     for (int row = 0; row < rows;) {
       const uint8_t* line = pixels + static_cast<std::ptrdiff_t>(top + row) * stride;
       int bit = 1 << row;
@@ -107,21 +93,50 @@ void SixelEncoder::Encode(const uint8_t* pixels, int width, int height, int stri
         bit |= 1 << row;
       }
       for (int x = 0; x < width; ++x) {
-        const uint8_t number = line[x];
-        bits_[static_cast<size_t>(number) * width + x] |= static_cast<uint8_t>(bit);
-        first_column_[number] = std::min(first_column_[number], x);
-        last_column_[number] = std::max(last_column_[number], x);
+        bits_[static_cast<size_t>(line[x]) * width + x] |= static_cast<uint8_t>(bit);
+      }
+      lines[line_count++] = line;
+    }
+    // Each register's columns in the band as segments, found column by column: runs of columns
+    // that hold its sixels. A gap between two is no loss: the pass that writes the first goes on
+    // with whatever starts next, the second or another register's.
+    segments_.clear();
+    band_registers_.clear();
+    size_t bound = 1;
+    const auto close = [&](int number) {
+      const int start = segment_start_[number];
+      const int end = segment_end_[number];
+      segments_.push_back(Segment{start, end, static_cast<uint8_t>(number), -1});
+      // Its sixels (two bytes a column at most), the gap before it and its register.
+      bound += 2 * static_cast<size_t>(end - start) + 16;
+    };
+    for (int x = 0; x < width; ++x) {
+      for (int l = 0; l < line_count; ++l) {
+        const uint8_t number = lines[l][x];
+        const int end = segment_end_[number];
+        if (end > x) continue;  // seen in this column already
+        if (end < 0) {
+          band_registers_.push_back(number);
+        } else if (x > end) {
+          close(number);
+        } else {
+          segment_end_[number] = x + 1;
+          continue;
+        }
+        segment_start_[number] = x;
+        segment_end_[number] = x + 1;
       }
     }
-    band_registers_.clear();
-    for (int number = 0; number < 256; ++number) {
-      if (last_column_[number] >= 0) band_registers_.push_back(static_cast<uint8_t>(number));
-    }
-    // At most two bytes a column and a few for the register (and its colour), for each register
-    // of the band.
-    size_t bound = 1;
     for (const uint8_t number : band_registers_) {
-      bound += 2 * static_cast<size_t>(last_column_[number] + 1) + 32;
+      close(number);
+      segment_end_[number] = -1;
+    }
+    // The segments by their first column, in lists kept per column.
+    starting_at_.assign(static_cast<size_t>(width), -1);
+    for (int i = static_cast<int>(segments_.size()) - 1; i >= 0; --i) {
+      Segment& segment = segments_[static_cast<size_t>(i)];
+      segment.next = starting_at_[static_cast<size_t>(segment.start)];
+      starting_at_[static_cast<size_t>(segment.start)] = i;
     }
     // Written into memory of our own, which, unlike the string's, need not be cleared first.
     if (scratch_size_ < bound) {
@@ -130,30 +145,39 @@ void SixelEncoder::Encode(const uint8_t* pixels, int width, int height, int stri
     }
     char* const band_start = scratch_.get();
     char* to = band_start;
-    bool first_pass = true;
-    for (const uint8_t number : band_registers_) {
-      if (!first_pass) *to++ = '$';  // back to the band's first column for the next colour
-      first_pass = false;
-      *to++ = '#';
-      to = WriteNumber(to, number);
-      uint8_t* bits = &bits_[static_cast<size_t>(number) * width];
-      const int first = first_column_[number];
-      const int end = last_column_[number] + 1;
-      to = WriteRun(to, '?', first);
-      for (int x = first; x < end;) {
-        const uint8_t value = bits[x];
-        int run = 1;
-        if (value == 0) {
-          run = ZeroRun(bits + x, end - x);
-        } else {
-          while (x + run < end && bits[x + run] == value) ++run;
+    // Passes from the left edge: each takes the segment that starts first where the last one
+    // ended, whatever its register, so that a pass carries many registers' sixels and few
+    // columns are skipped (pixels of no register keep what was drawn).
+    size_t left = segments_.size();
+    int lowest = 0;
+    int current = -1;
+    while (left > 0) {
+      if (to != band_start) *to++ = '$';  // back to the band's first column
+      while (starting_at_[static_cast<size_t>(lowest)] < 0) ++lowest;
+      int x = 0;
+      for (int column = lowest; column < width; ++column) {
+        const int i = starting_at_[static_cast<size_t>(column)];
+        if (i < 0) continue;
+        const Segment& segment = segments_[static_cast<size_t>(i)];
+        starting_at_[static_cast<size_t>(column)] = segment.next;
+        --left;
+        to = WriteRun(to, '?', segment.start - x);
+        if (segment.number != current) {
+          *to++ = '#';
+          to = WriteNumber(to, segment.number);
+          current = segment.number;
         }
-        to = WriteRun(to, static_cast<char>('?' + value), run);
-        x += run;
+        uint8_t* bits = &bits_[static_cast<size_t>(segment.number) * width];
+        for (x = segment.start; x < segment.end;) {
+          const uint8_t value = bits[x];
+          int run = 1;
+          while (x + run < segment.end && bits[x + run] == value) ++run;
+          to = WriteRun(to, static_cast<char>('?' + value), run);
+          x += run;
+        }
+        std::memset(bits + segment.start, 0, static_cast<size_t>(segment.end - segment.start));
+        column = x - 1;
       }
-      std::memset(bits + first, 0, static_cast<size_t>(end - first));
-      first_column_[number] = kNoColumn;
-      last_column_[number] = -1;
     }
     out.append(band_start, static_cast<size_t>(to - band_start));
     // Down to the next band; not after the last, where it could scroll the terminal.

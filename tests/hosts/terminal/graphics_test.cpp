@@ -90,26 +90,40 @@ DecodedImage DecodeSixel(std::string_view image) {
 TEST(SixelEncoder, LibsixelReadsBackEveryPixel) {
   // Odd sizes: a last band of fewer than six rows; 256 registers in use.
   const int width = 53, height = 37;
-  std::vector<uint8_t> pixels(static_cast<size_t>(width * height));
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 + i / 53);
-  pixels[0] = 255;
   std::array<uint32_t, 256> colours{};
   for (uint32_t i = 0; i < 256; ++i) colours[i] = (i * 0x10307) & 0xFFFFFF;
   colours[255] = 0xFFFFFF;
+  const struct {
+    const char* name;
+    uint8_t (*pixel)(int x, int y);
+  } images[] = {
+      {"each pixel a register of its own",
+       [](int x, int y) { return static_cast<uint8_t>((y * 53 + x) * 7 + y); }},
+      // A register's runs broken by others' and starting where they end, rows repeated.
+      {"runs and gaps",
+       [](int x, int y) {
+         return static_cast<uint8_t>((x / 3 + y / 4) % 4 == 0 ? 9 : x % 11 < 6 ? 200 + y / 9 : x);
+       }},
+  };
   SixelEncoder encoder;
-  std::string out;
-  encoder.Encode(pixels.data(), width, height, width, colours, 256, out);
-  const DecodedImage decoded = DecodeSixel(out);
-  ASSERT_EQ(decoded.width, width);
-  ASSERT_EQ(decoded.height, height);
-  for (int i = 0; i < width * height; ++i) {
-    // Sixel colours are percentages: within 1.3 of 255.
-    ASSERT_LE(ComponentDifference(decoded.pixels[i], colours[pixels[i]]), 2) << "pixel " << i;
+  for (const auto& image : images) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(width * height));
+    for (int i = 0; i < width * height; ++i) pixels[i] = image.pixel(i % width, i / width);
+    std::string out;
+    encoder.Encode(pixels.data(), width, height, width, colours, 256, out);
+    const DecodedImage decoded = DecodeSixel(out);
+    ASSERT_EQ(decoded.width, width) << image.name;
+    ASSERT_EQ(decoded.height, height) << image.name;
+    for (int i = 0; i < width * height; ++i) {
+      // Sixel colours are percentages: within 1.3 of 255.
+      ASSERT_LE(ComponentDifference(decoded.pixels[i], colours[pixels[i]]), 2)
+          << image.name << ", pixel " << i;
+    }
+    // The encoder's scratch state is clean for the next image: the same bytes again.
+    std::string again;
+    encoder.Encode(pixels.data(), width, height, width, colours, 256, again);
+    EXPECT_EQ(again, out) << image.name;
   }
-  // The encoder's scratch state is clean for the next image: the same bytes again.
-  std::string again;
-  encoder.Encode(pixels.data(), width, height, width, colours, 256, again);
-  EXPECT_EQ(again, out);
 }
 
 // What a terminal that keeps sixel graphics shows: each image pasted at the cell it starts at.
