@@ -3,6 +3,10 @@
 // nothing. Exit 0 after the ring frame; 1 when FILE cannot be opened, is not a regular file or is
 // not an animation the player accepts, and when it is cut short (after the pictures before the
 // record it ends in).
+//
+// fli2png --frame N [--size S] FILE OUT.png, fli2png --size S FILE OUT.png: one picture, frame
+// record N or the first that is not all one colour, at its own size and colours or scaled to fit
+// S x S; what the thumbnailer entry runs for file managers. Exit 0 once it is written.
 #include <getopt.h>
 
 #include <cerrno>
@@ -19,6 +23,7 @@
 #include "tools/fli2png/checked_file.h"
 #include "tools/fli2png/frame_render.h"
 #include "tools/fli2png/png_export_pool.h"
+#include "tools/fli2png/still_picture.h"
 
 namespace {
 
@@ -27,50 +32,38 @@ namespace fs = std::filesystem;
 constexpr int kExitFailure = 1;
 
 constexpr const char* kProgram = "fli2png";
+constexpr long kMaxSide = 4096;
 
 constexpr const char* kUsage =
     "Usage: fli2png FILE OUTDIR\n"
+    "  or:  fli2png [--frame N] [--size S] FILE OUT.png\n"
     "Plays FILE once with pelvano's own player, without real-time waits, and writes the picture\n"
     "of every frame record read as OUTDIR/0001.png, 0002.png, ... (8-bit indexed, the\n"
     "animation's palette). OUTDIR - writes nothing.\n"
+    "With --frame or --size: one picture, as OUT.png.\n"
     "\n"
+    "  --frame N          the picture of frame record N (1 for the first); by default the first\n"
+    "                     that is not all one colour\n"
+    "  --size S           scaled to fit S x S pixels (1 to 4096), in RGB: a 320 x 200 picture\n"
+    "                     at the 4:3 of the screen it was made for, any other at square pixels\n"
     "  --help             show this help and exit\n"
     "  --version          show the version and exit\n"
     "\n"
     "Exit status: 0; 1 when FILE cannot be played, is cut short or a picture cannot be written;\n"
     "2 for a misused option.\n";
 
-enum Option : int { kHelp = 256, kVersion };
+enum Option : int { kFrame = 256, kSize, kHelp, kVersion };
 
 constexpr option kOptions[] = {
+    {"frame", required_argument, nullptr, kFrame},
+    {"size", required_argument, nullptr, kSize},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
 
-int Run(const std::string& file, const std::string& out_dir) {
-  const fli2png::CheckedFile checked(file);
-  if (!checked.problem().empty()) {
-    std::cerr << "fli2png: cannot open " << file << ": " << checked.problem() << '\n';
-    return kExitFailure;
-  }
-  const bool write_pictures = out_dir != "-";
-  if (write_pictures) fs::create_directories(out_dir);
-
-  std::optional<fli2png::PngExportPool> pool;
-  if (write_pictures) pool.emplace(out_dir);
-  const fli2png::RenderOutcome outcome =
-      fli2png::RenderFrames(checked.DosName(file), [&](const fli2png::ShownFrame& frame) {
-        return !pool || pool->Submit(frame.record_number, frame.pixels, frame.width,
-                                     frame.height, *frame.colours);
-      });
-  // Every picture handed over is on disk before the program says how the playback ended.
-  const std::optional<std::string> write_error = pool ? pool->Finish() : std::nullopt;
-  if (write_error) {
-    std::cerr << "fli2png: cannot write " << *write_error << '\n';
-    return kExitFailure;
-  }
-
+// The exit code of a playback that did not go as asked, with its message on standard error.
+int ExitCodeOf(const std::string& file, const fli2png::RenderOutcome& outcome) {
   switch (outcome.result) {
     case fli2png::RenderResult::Played:
       return 0;
@@ -88,7 +81,7 @@ int Run(const std::string& file, const std::string& out_dir) {
       std::cerr << outcome.error_output;
       return outcome.exit_code;
     case fli2png::RenderResult::Stopped:
-      return kExitFailure;  // not reached: only a write error stops the playback
+      return kExitFailure;  // a write error, reported where it happened
     case fli2png::RenderResult::Failed:
       std::cerr << "fli2png: " << outcome.error_output;
       return kExitFailure;
@@ -96,12 +89,100 @@ int Run(const std::string& file, const std::string& out_dir) {
   return kExitFailure;
 }
 
+// False, with the reason on standard error, when the file cannot be played at all.
+bool Opened(const std::string& file, const fli2png::CheckedFile& checked) {
+  if (checked.problem().empty()) return true;
+  std::cerr << "fli2png: cannot open " << file << ": " << checked.problem() << '\n';
+  return false;
+}
+
+int Run(const std::string& file, const std::string& out_dir) {
+  const fli2png::CheckedFile checked(file);
+  if (!Opened(file, checked)) return kExitFailure;
+  const bool write_pictures = out_dir != "-";
+  if (write_pictures) fs::create_directories(out_dir);
+
+  std::optional<fli2png::PngExportPool> pool;
+  if (write_pictures) pool.emplace(out_dir);
+  const fli2png::RenderOutcome outcome =
+      fli2png::RenderFrames(checked.DosName(file), [&](const fli2png::ShownFrame& frame) {
+        return !pool || pool->Submit(frame.record_number, frame.pixels, frame.width,
+                                     frame.height, *frame.colours);
+      });
+  // Every picture handed over is on disk before the program says how the playback ended.
+  const std::optional<std::string> write_error = pool ? pool->Finish() : std::nullopt;
+  if (write_error) {
+    std::cerr << "fli2png: cannot write " << *write_error << '\n';
+    return kExitFailure;
+  }
+
+  return ExitCodeOf(file, outcome);
+}
+
+// One picture: record `frame`, or the first not all one colour (frame 1 when every one is).
+int RunStill(const std::string& file, const std::string& out_png, std::optional<uint32_t> frame,
+             std::optional<int> side) {
+  const fli2png::CheckedFile checked(file);
+  if (!Opened(file, checked)) return kExitFailure;
+  std::optional<fli2png::StillPicture> chosen;
+  std::optional<fli2png::StillPicture> first;
+  const fli2png::RenderOutcome outcome =
+      fli2png::RenderFrames(checked.DosName(file), [&](const fli2png::ShownFrame& shown) {
+        const bool wanted = frame ? shown.record_number == *frame : !fli2png::IsAllOneColour(shown);
+        if (wanted) {
+          chosen = fli2png::StillPicture::Of(shown);
+          return false;  // no need to play on
+        }
+        if (!frame && !first) first = fli2png::StillPicture::Of(shown);
+        return true;
+      });
+  if (!chosen && outcome.result == fli2png::RenderResult::Played) {
+    if (frame) {
+      std::cerr << "fli2png: " << file << " has " << outcome.frames_shown
+                << " frame records; there is no frame " << *frame << '\n';
+      return kExitFailure;
+    }
+    chosen = std::move(first);
+  }
+  if (!chosen) return ExitCodeOf(file, outcome);
+
+  if (side) {
+    const fli2png::PictureSize size = fli2png::FitInSquare(chosen->width, chosen->height, *side);
+    fli2png::WriteRgbPng(out_png, fli2png::ScaledRgb(*chosen, size), size);
+  } else {
+    fli2png::WriteIndexedPng(out_png, chosen->pixels, chosen->width, chosen->height,
+                             chosen->colours);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::optional<uint32_t> frame;
+  std::optional<int> side;
   int result = 0;
   while ((result = getopt_long(argc, argv, ":", kOptions, nullptr)) != -1) {
     switch (result) {
+      case kFrame: {
+        long number = 0;
+        if (!platform::ParseNumber(optarg, 1, UINT32_MAX, number)) {
+          return platform::ReportMisuse(
+              kProgram, "--frame takes a frame record from 1 on, not '" + std::string(optarg) + "'");
+        }
+        frame = static_cast<uint32_t>(number);
+        break;
+      }
+      case kSize: {
+        long pixels = 0;
+        if (!platform::ParseNumber(optarg, 1, kMaxSide, pixels)) {
+          return platform::ReportMisuse(
+              kProgram, "--size takes a number of pixels from 1 to 4096, not '" +
+                            std::string(optarg) + "'");
+        }
+        side = static_cast<int>(pixels);
+        break;
+      }
       case kHelp:
         std::cout << kUsage;
         return 0;
@@ -112,8 +193,12 @@ int main(int argc, char** argv) {
         return platform::ReportMisuse(kProgram, platform::OptionError(result, argv, kOptions));
     }
   }
-  if (argc - optind != 2) return platform::ReportMisuse(kProgram, "needs FILE and OUTDIR");
+  const bool still = frame || side;
+  if (argc - optind != 2) {
+    return platform::ReportMisuse(kProgram, still ? "needs FILE and OUT.png" : "needs FILE and OUTDIR");
+  }
   try {
+    if (still) return RunStill(argv[optind], argv[optind + 1], frame, side);
     return Run(argv[optind], argv[optind + 1]);
   } catch (const std::exception& error) {
     std::cerr << "fli2png: " << error.what() << '\n';

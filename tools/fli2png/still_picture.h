@@ -1,0 +1,49 @@
+// One picture of an animation on its own: the frame a user asks for, or, for a file manager's
+// preview, the first that is not all one colour (an animation often starts on black), scaled to fit
+// a square at the shape the screen gave it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "tools/fli2png/frame_render.h"
+
+namespace fli2png {
+
+// A frame as a playback showed it, kept after the playback has moved on.
+struct StillPicture {
+  uint32_t record_number = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;  // palette indices, row by row
+  platform::DacPalette colours{};
+
+  static StillPicture Of(const ShownFrame& frame);
+};
+
+// True when every pixel shows the same colour (whatever their palette indices).
+bool IsAllOneColour(const ShownFrame& frame);
+
+struct PictureSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const PictureSize&) const = default;
+};
+
+// The largest size within side x side of the picture's shape on the screen: a 320 x 200 picture
+// (mode 13h, an FLI file) filled a 4:3 screen; a picture of any other size (an FLC file in a
+// frame buffer of its own size) has square pixels.
+PictureSize FitInSquare(int width, int height, int side);
+
+// The picture at `size`, each pixel the average of the source area it covers, as red, green and
+// blue bytes.
+std::vector<uint8_t> ScaledRgb(const StillPicture& picture, PictureSize size);
+
+// An 8-bit RGB PNG through libpng. Throws std::runtime_error ("PATH: reason"); a file that could
+// not be written whole is removed.
+void WriteRgbPng(const std::string& path, std::span<const uint8_t> rgb, PictureSize size);
+
+}  // namespace fli2png
