@@ -28,6 +28,7 @@ struct ReadGif {
   std::vector<RgbPicture> shown;
   std::vector<int> delays_cs;
   std::vector<bool> local_palette;
+  std::vector<bool> transparent;
   bool loops_forever = false;
 };
 
@@ -72,6 +73,7 @@ ReadGif Slurp(const fs::path& path) {
     out.shown.push_back(canvas);
     out.delays_cs.push_back(control.DelayTime);
     out.local_palette.push_back(image.ImageDesc.ColorMap != nullptr);
+    out.transparent.push_back(control.TransparentColor != NO_TRANSPARENT_COLOR);
   }
   DGifCloseFile(gif, &error);
   return out;
@@ -212,10 +214,54 @@ TEST_F(Fli2Gif, OnceLeavesOutTheLoopAndAPaletteChangeHasALocalPalette) {
   EXPECT_EQ(gif.local_palette, (std::vector<bool>{false, false, true, false}));
 }
 
+TEST_F(Fli2Gif, TransparencyWhereItMakesTheFrameSmaller) {
+  // Noise, then two pixels at opposite corners changed (a rectangle of the whole picture, nearly
+  // all of it kept: transparent is far smaller), then every pixel changed (nothing to keep).
+  fw::Picture noise(fw::kPixels);
+  uint32_t state = 5;
+  for (uint8_t& p : noise) {
+    state = state * 1103515245 + 12345;
+    p = static_cast<uint8_t>((state >> 24) % 200);
+  }
+  fw::Picture corners = noise;
+  corners.front() = 250;
+  corners.back() = 251;
+  fw::Picture inverted = noise;
+  for (uint8_t& p : inverted) p = static_cast<uint8_t>(255 - p);
+  const fs::path file = Write(fw::EncodeFile(fw::EncodeAnimation({noise, corners, inverted},
+                                                                 {Ramp(0), Ramp(0), Ramp(0)}, 5)),
+                              "noise.fli");
+  ASSERT_EQ(Run({file.string(), Gif().string()}).exit_code, 0);
+  const ReadGif gif = Slurp(Gif());
+  EXPECT_EQ(gif.transparent, (std::vector<bool>{false, true, false}));
+  ExpectPace(gif, SourcePictures(file, 3), 500);
+}
+
+// Where the record of frame `frame` (1 for the first) starts in an FLI file.
+size_t RecordStart(const fw::Bytes& file, int frame) {
+  size_t at = 128;
+  for (int k = 1; k < frame; ++k) {
+    at += file[at] | file[at + 1] << 8 | file[at + 2] << 16 | static_cast<size_t>(file[at + 3]) << 24;
+  }
+  return at;
+}
+
+TEST_F(Fli2Gif, AFileThatEndsInsideItsRingFrameMakesTheWholeGif) {
+  const fw::Bytes whole = fw::EncodeFile(MovingBars(3, 5));
+  ASSERT_EQ(Run({Write(whole, "whole.fli").string(), Gif().string()}).exit_code, 0);
+  const ReadGif from_whole = Slurp(Gif());
+  const fw::Bytes cut(whole.begin(), whole.begin() + static_cast<long>(RecordStart(whole, 6) + 20));
+  const CommandResult run = Run({Write(cut, "cut.fli").string(), Gif().string()});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.standard_error, "");
+  const ReadGif from_cut = Slurp(Gif());
+  EXPECT_EQ(from_cut.shown, from_whole.shown);
+  EXPECT_EQ(from_cut.delays_cs, from_whole.delays_cs);
+}
+
 TEST_F(Fli2Gif, FailuresLeaveNoGifBehind) {
-  fw::Animation cut = MovingBars(3, 5);
-  fw::Bytes cut_bytes = fw::EncodeFile(cut);
-  cut_bytes.resize(cut_bytes.size() - 100);
+  fw::Bytes cut_bytes = fw::EncodeFile(MovingBars(3, 5));
+  cut_bytes.resize(RecordStart(cut_bytes, 4) + 20);  // inside frame 4
   fw::Animation not_ours = MovingBars(3, 2);
   not_ours.header.magic = 0x1234;
   struct Failing {
@@ -227,7 +273,7 @@ TEST_F(Fli2Gif, FailuresLeaveNoGifBehind) {
       {"missing", folder_.path() / "missing.fli", 1},
       {"a folder", folder_.path(), 1},
       {"neither FLI nor FLC", Write(fw::EncodeFile(not_ours), "other.fli"), 1},
-      {"cut short", Write(cut_bytes, "cut.fli"), 1},
+      {"ends inside frame 4", Write(cut_bytes, "cut.fli"), 1},
   };
   for (const Failing& f : failing) {
     SCOPED_TRACE(f.name);

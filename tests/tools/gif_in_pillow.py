@@ -35,7 +35,8 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         gif_path = os.path.join(work, "out.gif")
         subprocess.run([fli2gif, animation, gif_path], check=True)
-        subprocess.run([fli2png, animation, work], check=True)
+        # A file without its ring frame makes fli2png fail after frame N, which is all the GIF has.
+        subprocess.run([fli2png, animation, work], stderr=subprocess.DEVNULL)
         source = [Image.open(os.path.join(work, "%04d.png" % (k + 1))).convert("RGB")
                   for k in range(frames)]
 

@@ -1,7 +1,7 @@
 // fli2gif FILE OUT.gif [--once] [--speed N]: plays FILE (FLI or FLC) once with pelvano's own
 // player on a headless machine and writes what it shows as the animated GIF OUT.gif, looping
-// forever unless --once. Exit 0 when the GIF was written; 1 when FILE cannot be played or the GIF
-// not written; the run-time error's number when the file is cut short; 2 on a wrong command line.
+// forever unless --once. Exit 0 when the GIF was written; 1 when FILE cannot be played, ends
+// inside one of its frames 1 to N, or the GIF cannot be written; 2 on a wrong command line.
 #include <getopt.h>
 
 #include <exception>

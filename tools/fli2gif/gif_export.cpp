@@ -159,12 +159,14 @@ ExportResult ExportGif(const std::string& file, const std::string& out_path,
   switch (outcome.result) {
     case fli2png::RenderResult::Played:
       break;
+    case fli2png::RenderResult::CutShort:
+      // Only the ring frame is missing (some writers leave it out): the GIF has every frame.
+      if (outcome.cut_short_at > frames) break;
+      return Failure(file + ": the file ends inside frame " + std::to_string(outcome.cut_short_at));
     case fli2png::RenderResult::NotPlayed:
       return Failure(file + " is not an FLI or FLC animation that pelvano plays");
     case fli2png::RenderResult::Refused:
       return Failure(file + ": " + outcome.error_output);
-    case fli2png::RenderResult::CutShort:
-      return Failure(file + ": the file ends inside frame " + std::to_string(outcome.cut_short_at));
     case fli2png::RenderResult::RunError:
       return {outcome.exit_code, outcome.error_output};
     case fli2png::RenderResult::Stopped:

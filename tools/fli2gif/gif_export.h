@@ -1,5 +1,6 @@
 // fli2gif's work: plays an animation (FLI or FLC) once on the headless machine and writes what it
-// shows, frames 1 to N (the ring frame shows frame 1 again and is left out), as an animated GIF.
+// shows, frames 1 to N (the ring frame shows frame 1 again and is left out, so a file that ends
+// inside it still makes a whole GIF), as an animated GIF.
 // The GIF is written to a temporary file beside the destination and renamed over it only when
 // whole, so a failure never leaves a partial GIF behind.
 #pragma once
