@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # pelvano in tmux as a user who points it at files: direct play of a read-only FLI file with a
 # space in its name from an empty folder, an FLC file, the keys between files, files it cannot
-# play, a display that cannot be opened; and the DOS flow of a tree moved elsewhere, which finds
-# the intro installed beside the program, and says what to do when PELVANO.CFG is missing.
-# Usage: direct_play_in_tmux_test.sh PELVANO
+# play, a display that cannot be opened; and the DOS flow of a tree moved elsewhere, whose two
+# programs find the intro installed beside them, and what pelvano says when PELVANO.CFG is missing.
+# Usage: direct_play_in_tmux_test.sh PELVANO PELVANO_SETUP
 source "$(dirname "$0")/../hosts/terminal/tmux_harness.sh"
 built_pelvano="$1"
+built_setup="$2"
 
 # Animations of one colour all over: NAME MAGIC WIDTH HEIGHT SPEED FRAMES RED GREEN BLUE. FLI
 # (AF11) speeds are jiffies and components 0-63; FLC (AF12) speeds milliseconds, components 0-255.
@@ -26,9 +27,10 @@ def animation(name, magic, width, height, speed, frames, rgb):
     with open(f"{folder}/{name}", "wb") as out:
         out.write(header.ljust(128, b"\0") + body)
 
-animation("white.fli", 0xAF11, 320, 200, 7, 10, (63, 63, 63))
+animation("white.fli", 0xAF11, 320, 200, 7, 30, (63, 63, 63))
 animation("slow.fli", 0xAF11, 320, 200, 35, 40, (63, 63, 63))
 animation("green.fli", 0xAF11, 320, 200, 7, 20, (0, 63, 0))
+animation("intro.fli", 0xAF11, 320, 200, 7, 30, (63, 63, 63))
 animation("red.flc", 0xAF12, 160, 100, 100, 10, (255, 0, 0))
 animation("slow.flc", 0xAF12, 160, 100, 1000, 20, (255, 0, 0))
 PYTHON
@@ -89,13 +91,23 @@ grep -q "using the terminal instead" "$WORK/err" || fail "no word of the fallbac
 # --- the DOS flow of a moved tree: the installed intro where the folder has none ---------------
 mkdir -p "$WORK/tree/bin" "$WORK/tree/share/pelvano" "$WORK/links" "$WORK/dos"
 cp "$built_pelvano" "$WORK/tree/bin/pelvano"
-cp "$WORK/slow.fli" "$WORK/tree/share/pelvano/OXTA.DAT"
+cp "$built_setup" "$WORK/tree/bin/pelvano-setup"
+cp "$WORK/intro.fli" "$WORK/tree/share/pelvano/OXTA.DAT"
 ln -s "$WORK/tree/bin/pelvano" "$WORK/links/pelvano"
-printf '2\r\n' >"$WORK/dos/PELVANO.CFG"
+ln -s "$WORK/tree/bin/pelvano-setup" "$WORK/links/pelvano-setup"
+EXTRA_ENV="COLORTERM=truecolor" start_pane 100 40
+run "cd $WORK/dos && $WORK/links/pelvano-setup 2>$WORK/err"
+wait_for_colour "$white"
+wait_for "           2 - Play Once, then quit" 20
+type_text 2
+keys Enter
+expect_exit 0
+errors_are ""
+[[ "$(cat "$WORK/dos/PELVANO.CFG")" == $'2\r' ]] || fail "pelvano-setup wrote: $(od -c "$WORK/dos/PELVANO.CFG")"
 EXTRA_ENV="COLORTERM=truecolor" start_pane 100 40
 run "cd $WORK/dos && $WORK/links/pelvano 2>$WORK/err"
 wait_for_colour "$white"
-wait_for "X - Exit Pelvano v1.20" 30
+wait_for "X - Exit Pelvano v1.20" 20
 keys x
 expect_exit 0
 errors_are ""
@@ -105,7 +117,7 @@ cp "$WORK/green.fli" "$WORK/dos/oxta.dat"
 EXTRA_ENV="COLORTERM=truecolor" start_pane 100 40
 run "cd $WORK/dos && $WORK/links/pelvano 2>$WORK/err"
 wait_for_colour "$green"
-wait_for "X - Exit Pelvano v1.20" 30
+wait_for "X - Exit Pelvano v1.20" 20
 keys x
 expect_exit 0
 
