@@ -20,6 +20,8 @@ constexpr const char* kCellSizeQuery = "\x1b[16t";
 // DECRQM for synchronized output (mode 2026), answered "ESC [ ? 2026 ; Ps $ y".
 constexpr const char* kSynchronizedOutputQuery = "\x1b[?2026$p";
 constexpr const char* kDeviceAttributesQuery = "\x1b[c";
+// Larger than any font's cell; a larger size told is taken for none.
+constexpr int kLargestCellPx = 1024;
 // Longer than any answer asked for; past it the bytes are taken for keys.
 constexpr size_t kLongestAnswer = 512;
 
@@ -136,7 +138,8 @@ int TerminalAnswerReader::AnswerAtFront() {
   if (final_byte == 't' && params.starts_with("6;")) {
     // "ESC [ 6 ; height ; width t"
     const std::vector<int> numbers = Numbers(params);
-    if (numbers.size() == 3 && numbers[1] > 0 && numbers[2] > 0) {
+    if (numbers.size() == 3 && numbers[1] > 0 && numbers[2] > 0 &&
+        numbers[1] <= kLargestCellPx && numbers[2] <= kLargestCellPx) {
       answers_.cell_height_px = numbers[1];
       answers_.cell_width_px = numbers[2];
     }

@@ -31,25 +31,30 @@ PixelPlacement FitPixels(const PictureSurface& surface, int usable_rows, bool ce
   const int cell_width = std::max(surface.cell_width_px, 1);
   const int cell_height = std::max(surface.cell_height_px, 1);
   const int rows = usable_rows > 0 ? std::min(usable_rows, surface.cells.rows) : surface.cells.rows;
-  const int area_width = surface.cells.columns * cell_width;
-  const int area_height = rows * cell_height;
-  PixelPlacement placement;
-  if (int64_t{area_width} * aspect_height <= int64_t{area_height} * aspect_width) {
-    placement.width_px = area_width;
-    placement.height_px = static_cast<int>(int64_t{area_width} * aspect_height / aspect_width);
+  const int64_t area_width = int64_t{surface.cells.columns} * cell_width;
+  const int64_t area_height = int64_t{rows} * cell_height;
+  // The picture's largest side is at most kLargestPicturePx, however large the terminal says it
+  // is: pictures are made in memory at their size.
+  const int64_t width_bound = std::min<int64_t>(area_width, kLargestPicturePx);
+  const int64_t height_bound = std::min<int64_t>(area_height, kLargestPicturePx);
+  int64_t width = 0, height = 0;
+  if (width_bound * aspect_height <= height_bound * aspect_width) {
+    width = width_bound;
+    height = width_bound * aspect_height / aspect_width;
   } else {
-    placement.height_px = area_height;
-    placement.width_px = static_cast<int>(int64_t{area_height} * aspect_width / aspect_height);
+    height = height_bound;
+    width = height_bound * aspect_width / aspect_height;
   }
-  placement.width_px = std::max(placement.width_px, 1);
-  placement.height_px = std::max(placement.height_px, 1);
-  const int left = (area_width - placement.width_px) / 2;
-  const int top = (area_height - placement.height_px) / 2;
-  placement.left_cell = left / cell_width;
-  placement.top_cell = top / cell_height;
+  PixelPlacement placement;
+  placement.width_px = static_cast<int>(std::max<int64_t>(width, 1));
+  placement.height_px = static_cast<int>(std::max<int64_t>(height, 1));
+  const int64_t left = (area_width - placement.width_px) / 2;
+  const int64_t top = (area_height - placement.height_px) / 2;
+  placement.left_cell = static_cast<int>(left / cell_width);
+  placement.top_cell = static_cast<int>(top / cell_height);
   if (!cell_aligned) {
-    placement.x_offset_px = left % cell_width;
-    placement.y_offset_px = top % cell_height;
+    placement.x_offset_px = static_cast<int>(left % cell_width);
+    placement.y_offset_px = static_cast<int>(top % cell_height);
   }
   return placement;
 }

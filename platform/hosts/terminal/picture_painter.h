@@ -59,10 +59,13 @@ struct PixelPlacement {
   bool operator==(const PixelPlacement&) const = default;
 };
 
+// The longest side a picture drawn in pixels may have: an 8K screen's width and a little more.
+inline constexpr int kLargestPicturePx = 8192;
+
 // The largest picture of `aspect_width` : `aspect_height` within the first `usable_rows` rows of
 // `surface` (all when 0), centred to the pixel; `cell_aligned` puts its top left corner on a
-// cell's corner instead (sixel images start where the cursor is). The surface must know its cell
-// size.
+// cell's corner instead (sixel images start where the cursor is), and neither side is longer than
+// kLargestPicturePx. The surface must know its cell size.
 PixelPlacement FitPixels(const PictureSurface& surface, int usable_rows = 0,
                          bool cell_aligned = false, int aspect_width = 4, int aspect_height = 3);
 

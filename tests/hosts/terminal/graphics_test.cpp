@@ -503,6 +503,8 @@ TEST(FitPixels, LargestFourToThreeCentred) {
       {{{160, 30}, 10, 20}, 29, true, {41, 0, 0, 0, 773, 580}},
       // 567 x 325: width 433, 67 pixels to the left: 9 cells of 7 and 4 pixels.
       {{{81, 25}, 7, 13}, 0, false, {9, 0, 4, 0, 433, 325}},
+      // 100000 x 40000: at most 8192 wide, 45904 pixels to the left, 16928 above.
+      {{{100, 40}, 1000, 1000}, 0, false, {45, 16, 904, 928, 8192, 6144}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FitPixels(c.surface, c.usable_rows, c.cell_aligned), c.placement)
@@ -547,6 +549,8 @@ TEST(TerminalAnswerReader, TakesTheAnswersAndKeepsTheKeys) {
       {{"\x1b[?4c"}, false, true, false, 0, 0, 0, "", false},  // the first is the terminal class
       {{"\x1b[?1;0;256S\x1b[6;17;8t\x1b[?63;4c"}, false, true, true, 256, 8, 17, "", false},
       {{"\x1b[?1;3;0S\x1b[?63;4c"}, false, true, true, 0, 0, 0, "", false},  // registers: an error
+      // A cell size no font has, or a number past int's range: none told.
+      {{"\x1b[6;2000;9t\x1b[6;17;99999999999t\x1b[?63c"}, false, true, false, 0, 0, 0, "", false},
       // Split across reads, with keys typed before, between and after.
       {{"a\x1b_Gi=3", "1;OK\x1b", "\\b\x1b[?6", "2;4c", "c"},
        true, true, true, 0, 0, 0, "abc", false},
