@@ -104,12 +104,12 @@ AfterFile PlayOne(const std::string& path, const DirectPlayOptions& options,
       return TakeKey();
     }
   }
-  if (shown.pictures == 0) {
-    messages.push_back(path + ": cannot be opened for playing");
-    failed = true;
-  } else if (shown.cut_short_in_frame) {
+  if (shown.cut_short_in_frame) {
     messages.push_back(path + ": the file ends inside frame " +
                        std::to_string(*shown.cut_short_in_frame));
+    failed = true;
+  } else if (shown.pictures == 0) {
+    messages.push_back(path + ": cannot be opened for playing");
     failed = true;
   }
   // The key that ended a continuous playback is still waiting.

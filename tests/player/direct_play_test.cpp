@@ -265,13 +265,17 @@ TEST_F(DirectPlayTest, NamesFlcFilesItCannotShowOrThatEndEarly) {
   // The unchanged pictures are empty 16-byte records: this cuts off the ring frame and the end of
   // frame 3.
   cut.resize(cut.size() - 20);
+  fli_writer::Bytes cut_in_first = FlcAnimation(40, 64, 48);
+  cut_in_first.resize(128 + 100);
   const auto outcome = Play({Write("deep.flc", fli_writer::EncodeFlcFile(deep)),
-                             Write("cut.flc", cut), Animation("last.fli", 10)});
+                             Write("cut.flc", cut), Write("first.flc", cut_in_first),
+                             Animation("last.fli", 10)});
   EXPECT_EQ(outcome.exit_code, player::kExitFileNotPlayed);
   EXPECT_EQ(played_, (std::vector<uint8_t>{30, 10}));
   EXPECT_EQ(messages_, (std::vector<std::string>{
                            Path("deep.flc") + ": its pixels are 16 bits deep; 8 are shown",
                            Path("cut.flc") + ": the file ends inside frame 3",
+                           Path("first.flc") + ": the file ends inside frame 1",
                        }));
 }
 
