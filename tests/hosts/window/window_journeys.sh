@@ -25,6 +25,12 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
+  # A program that ended unseen: how it ended tells why.
+  if [ -n "${app_pid:-}" ] && ! kill -0 "$app_pid" 2>/dev/null; then
+    local code=0
+    wait "$app_pid" || code=$?
+    echo "  (the program had already ended, with exit code $code)" >&2
+  fi
   exit 1
 }
 step() { echo "--- $*"; }
@@ -66,6 +72,7 @@ finish() {
   done
   kill -0 "$app_pid" 2>/dev/null && fail "$name did not end"
   wait "$app_pid" || code=$?
+  app_pid=
   [ "$code" = "$expected" ] || fail "$name ended with $code, not $expected: $(cat "$work/$name.err")"
 }
 
