@@ -19,8 +19,9 @@ class Host {
   // (the current mode, video memory, DAC, cursor), no more often than the display needs.
   // Never called while interrupts are masked.
   virtual void Service(Machine& machine, TurnReason reason) = 0;
-  // Between two timer reads of a busy wait: give the processor away for at most `at_most`
-  // (always less than one timer unit).
+  // Between two timer reads of a busy wait: give the processor away for at most `at_most` (until
+  // the reading next changes, or until the moment the wait has said it cannot end before). A
+  // host returns sooner when input arrives or when it has something to show then.
   virtual void Idle(std::chrono::microseconds at_most);
   // The program is ending: restore the terminal or close the window, before the program's
   // last words reach standard output.

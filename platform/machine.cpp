@@ -58,6 +58,8 @@ void Machine::Out(uint16_t port, uint8_t value) {
       const uint8_t access = (value >> 4) & 3;
       if (access == 0) {  // counter latch command
         clock_->Poll();
+        last_latch_at_ = clock_->Now();
+        last_latch_in_other_tick_ = TickTotal() != last_tick_read_ticks_;
         if (!pit_latch_) {
           pit_latch_ = static_cast<uint16_t>(PitCountNow());
           pit_read_high_next_ = false;
@@ -84,6 +86,7 @@ void Machine::Out(uint16_t port, uint8_t value) {
         const uint16_t reload = static_cast<uint16_t>(pit_pending_reload_ | (value << 8));
         pit_reload_ = reload == 0 ? 65536u : reload;
         pit_write_high_next_ = false;
+        timer_wait_ends_at_ = 0;  // a word given about the old count says nothing of this one
       }
       break;
     default:
@@ -226,19 +229,46 @@ uint32_t Machine::ReadTickCount() {
   MaybeIdleBetweenPolls();
   clock_->Poll();
   last_tick_read_at_ = clock_->Now();
-  const int64_t total = ticks_at_start_ + static_cast<int64_t>(TicksSinceStart());
+  const int64_t total = TickTotal();
+  last_tick_read_ticks_ = total;
   const int64_t day = kTicksPerDay;
   return static_cast<uint32_t>(((total % day) + day) % day);
 }
 
 // In a busy wait, every poll before the timer's reading next changes would read what the last
-// one read: the host may have the processor until then. So a wait wakes once a timer unit, and
-// each deadline is still seen at the first poll that can see it.
+// one read: the host may have the processor until then, or, where the wait has said when it can
+// end at the earliest, until that moment. Each deadline is still seen at the first poll that can
+// see it.
 void Machine::MaybeIdleBetweenPolls() {
   if (clock_->IsVirtual() || host_ == nullptr || interrupts_masked_) return;
-  if (clock_->Now() - last_tick_read_at_ >= kPollingGapClocks) return;
+  const uint64_t now = clock_->Now();
+  if (now < timer_wait_ends_at_) {
+    host_->Idle(std::chrono::microseconds((timer_wait_ends_at_ - now) * 1'000'000 / kTimerInputHz));
+    return;
+  }
+  if (now - last_tick_read_at_ >= kPollingGapClocks) return;
   const uint64_t clocks = ClocksUntilTimerReadingChanges();
   host_->Idle(std::chrono::microseconds(clocks * 1'000'000 / kTimerInputHz));
+}
+
+void Machine::ExpectTimerWait(uint64_t clocks) {
+  if (last_latch_in_other_tick_ || last_latch_at_ < last_tick_read_at_) return;
+  const uint64_t midnight = clock_->Now() + ClocksUntilMidnight();
+  timer_wait_ends_at_ = std::min(last_latch_at_ + clocks, midnight);
+}
+
+int64_t Machine::TickTotal() const {
+  return ticks_at_start_ + static_cast<int64_t>(TicksSinceStart());
+}
+
+// Until the tick count next starts again from 0.
+uint64_t Machine::ClocksUntilMidnight() const {
+  const uint64_t elapsed = clock_->Now() - pit_started_at_;
+  const int64_t day = kTicksPerDay;
+  const int64_t total = TickTotal();
+  const auto ticks_today = static_cast<uint64_t>(((total % day) + day) % day);
+  const uint64_t whole_ticks_left = kTicksPerDay - 1 - ticks_today;
+  return whole_ticks_left * pit_reload_ + (pit_reload_ - elapsed % pit_reload_);
 }
 
 // Until the tick count or the high byte of channel 0's count next changes (rounded down).

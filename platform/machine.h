@@ -175,6 +175,13 @@ class Machine {
   std::function<void(Machine&)> key_watch;
   // A wait of the system (console delay): services the host until `clocks` have passed.
   void Wait(uint64_t clocks);
+  // A busy wait's word that what it waits for cannot come within `clocks` input clocks of the
+  // timer reading it last took (the tick count, then channel 0's latched count): until then the
+  // host may keep the processor (input still wakes it), rather than be woken every time the
+  // reading changes. What the wait reads is not touched; a word about a reading whose tick
+  // count and count were taken on either side of a tick is not taken, and a midnight on the way
+  // still ends the idle, as the wait looks out for it.
+  void ExpectTimerWait(uint64_t clocks);
 
   ConsoleState console;
   FileServiceState files;
@@ -208,6 +215,8 @@ class Machine {
   uint64_t TicksSinceStart() const;
   void MaybeIdleBetweenPolls();
   uint64_t ClocksUntilTimerReadingChanges() const;
+  uint64_t ClocksUntilMidnight() const;
+  int64_t TickTotal() const;  // ticks since midnight, before the wrap at the day's end
 
   std::unique_ptr<Clock> clock_;
   Host* host_ = nullptr;
@@ -240,6 +249,10 @@ class Machine {
   bool pit_read_high_next_ = false;
 
   uint64_t last_tick_read_at_ = 0;
+  int64_t last_tick_read_ticks_ = 0;  // the tick count that read returned, before the day wrap
+  uint64_t last_latch_at_ = 0;
+  bool last_latch_in_other_tick_ = false;  // than the tick count read before it
+  uint64_t timer_wait_ends_at_ = 0;        // see ExpectTimerWait()
 
   Cpu cpu_ = Cpu::Intel286OrLater;
   uint16_t flags_ = 0x0202;

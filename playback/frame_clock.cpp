@@ -52,6 +52,12 @@ void WaitPastDeadline(int32_t deadline, int32_t taken_at) {
     if (now > deadline) return;
     if (previous - now >= kMidnightDropUnits) return;
     previous = now;
+    // A reading of fraction f > 0 was taken in the f-th span of 256 input clocks of its tick, and
+    // a reading never runs ahead of those spans (fraction 0 lags behind them): none can pass the
+    // deadline before (deadline - now) more spans have gone by. The machine may sleep till then.
+    if ((now & 0xFF) != 0) {
+      platform::Pc().ExpectTimerWait(static_cast<uint64_t>(deadline - now) * kClocksPerUnit);
+    }
   }
 }
 

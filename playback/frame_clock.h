@@ -9,6 +9,8 @@ namespace playback {
 
 // One jiffy (1/70 s) counts as 65 timer units.
 inline constexpr int kUnitsPerJiffy = 65;
+// Input clocks of the PC timer in one timer unit.
+inline constexpr uint64_t kClocksPerUnit = 256;
 
 // Frame time in timer units for `jiffies`: the product's low 16 bits, read as signed.
 int16_t JiffiesToUnits(uint16_t jiffies);
@@ -23,7 +25,6 @@ class MillisecondFrameTimes {
 
  private:
   static constexpr uint64_t kClocksPerSecond = 1193182;
-  static constexpr uint64_t kClocksPerUnit = 256;
   uint64_t ms_;
   uint64_t carried_ = 0;  // in 1/1000 input clocks
 };

@@ -26,6 +26,8 @@ using namespace std::chrono_literals;
 constexpr auto kUpdateInterval = 13500us;
 // How often keys are looked for when no Idle has seen them arrive.
 constexpr auto kKeyReadInterval = 1ms;
+// How soon an idle ends to try again an update the terminal had no room for.
+constexpr auto kBusyRetry = 2ms;
 // A key wait blocks on the terminal for at most this long at a time.
 constexpr auto kKeyWaitBlock = 10ms;
 
@@ -194,7 +196,11 @@ void TerminalHost::Service(Machine& machine, TurnReason reason) {
 
 void TerminalHost::Idle(std::chrono::microseconds at_most) {
   if (shut_down_) return;
-  WaitOnTerminal(at_most);
+  const auto now = SteadyClock::now();
+  auto until = now + at_most;
+  if (update_due_at_) until = std::min(until, *update_due_at_);
+  if (const auto deadline = decoder_.Deadline()) until = std::min(until, *deadline);
+  if (until > now) WaitOnTerminal(until - now);
 }
 
 void TerminalHost::WaitForKey(SteadyClock::time_point now) {
@@ -248,6 +254,7 @@ void TerminalHost::ReadKeys(Machine& machine, SteadyClock::time_point now) {
 }
 
 void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
+  update_due_at_.reset();
   const Machine& screen = machine;
   const std::optional<PictureView> picture_view = screen.Picture();
   const bool picture = picture_view.has_value();
@@ -270,13 +277,18 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
   // The first picture of a playback is shown at once: at speed 0 a later turn would find a frame
   // far on, and every one before it unseen.
   const bool first_picture = picture && view_ != View::Picture;
-  if (now < next_update_ && !first_picture) return;
+  // Otherwise a change is shown once the update interval is over; an idle ends then.
+  if (now < next_update_ && !first_picture) {
+    update_due_at_ = next_update_;
+    return;
+  }
 
   // The terminal has not taken the last update: this one is skipped; a later turn shows the
   // newest screen.
   if (output_.Busy()) {
     HoldBack();
     if (picture) CountDroppedPicture(machine.video_memory_writes(), machine.dac_writes());
+    update_due_at_ = now + kBusyRetry;
     return;
   }
   holding_back_ = false;

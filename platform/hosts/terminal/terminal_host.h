@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,7 @@ class TerminalHost final : public Host {
   int cursor_visible_ = -1;  // as the terminal has it; -1 unknown
 
   SteadyClock::time_point next_update_{};
+  std::optional<SteadyClock::time_point> update_due_at_;  // a change waits to be shown
   SteadyClock::time_point next_key_read_{};
   bool keys_ready_ = false;  // Idle saw input waiting
   std::string update_;  // the update being made, its storage kept from frame to frame

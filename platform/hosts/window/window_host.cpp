@@ -1,5 +1,6 @@
 #include "platform/hosts/window/window_host.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/hosts/window/display_connection.h"
 #include "platform/hosts/window/monitor_area.h"
 #include "platform/hosts/window/vga_picture_renderer.h"
 #include "platform/hosts/window/vga_text_renderer.h"
@@ -30,6 +32,9 @@ constexpr auto kPumpInterval = std::chrono::microseconds(4'000);
 constexpr auto kPresenceCheckInterval = std::chrono::milliseconds(250);
 // The longest a key wait sleeps before it looks for events and at the screen again.
 constexpr auto kKeyWaitSlice = std::chrono::milliseconds(5);
+// The longest a busy wait's idle lasts: events that the presenter's replies from the display
+// brought in wait in Xlib's queue, where no wake-up tells of them, for at most this long.
+constexpr auto kLongestIdle = std::chrono::milliseconds(50);
 
 constexpr int kExitWindowClosed = kExitBreak;
 
@@ -172,7 +177,10 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string& error,
 }
 
 WindowHost::WindowHost(Cp437Font font, SDL_Window* window)
-    : font_(std::move(font)), window_(window), opened_at_(std::chrono::steady_clock::now()) {
+    : font_(std::move(font)),
+      window_(window),
+      display_fd_(DisplayConnection(window)),
+      opened_at_(std::chrono::steady_clock::now()) {
   presenter_ = std::thread([this] { PresenterLoop(); });
   g_ending_signal = 0;
   for (size_t i = 0; i < kEndingSignals.size(); ++i) {
@@ -237,15 +245,18 @@ void WindowHost::Service(Machine& machine, TurnReason reason) {
   // cost more than the picture. While the presenter draws, the events wait for a later turn
   // rather than the program for it.
   const SteadyTime now = std::chrono::steady_clock::now();
-  if (now >= next_pump_ || key_wait) {
+  if (now >= next_pump_ || key_wait || display_input_) {
     std::unique_lock lock(sdl_mutex_, std::defer_lock);
-    if (key_wait) {
+    // Input the display has sent is taken now, even while the presenter draws: otherwise the
+    // next idle would find it waiting again at once.
+    if (key_wait || display_input_) {
       lock.lock();
     } else {
       (void)lock.try_lock();
     }
     if (lock.owns_lock()) {
       next_pump_ = now + kPumpInterval;
+      display_input_ = false;
       TakeEvents(machine);
     }
   }
@@ -263,6 +274,7 @@ void WindowHost::Service(Machine& machine, TurnReason reason) {
 
 void WindowHost::PresentIfDue(Machine& machine) {
   SteadyTime now = std::chrono::steady_clock::now();
+  present_due_at_.reset();
   const ScreenSource source{
       .mode = machine.VideoMode(),
       .mono = machine.console.monochrome,
@@ -276,7 +288,14 @@ void WindowHost::PresentIfDue(Machine& machine) {
   // The first picture of a playback is shown at once: at speed 0 a later turn would find a frame
   // far on, and every one before it unseen.
   const bool first_picture = !IsTextMode(source.mode) && IsTextMode(shown_.mode);
-  if (now - last_present_ < kMinPresentInterval && !first_picture) return;
+  if (now - last_present_ < kMinPresentInterval && !first_picture) {
+    // What may have changed is shown once the interval is over; an idle ends then.
+    const bool blinks = IsTextMode(source.mode) && (any_blinking_ || wanted_.cursor_column >= 0);
+    if (source != read_from_ || window_dirty_ || blinks) {
+      present_due_at_ = last_present_ + kMinPresentInterval;
+    }
+    return;
+  }
   if (source != read_from_) {
     ReadScreen(machine, source);
     // A frame that repeats the picture before it is a frame all the same: it stands for its
@@ -330,7 +349,23 @@ void WindowHost::PresenterLoop() {
   }
 }
 
-void WindowHost::Idle(std::chrono::microseconds at_most) { std::this_thread::sleep_for(at_most); }
+void WindowHost::Idle(std::chrono::microseconds at_most) {
+  const SteadyTime now = std::chrono::steady_clock::now();
+  SteadyTime until = now + std::min<std::chrono::microseconds>(at_most, kLongestIdle);
+  if (present_due_at_) until = std::min(until, *present_due_at_);
+  if (until <= now) return;
+  if (display_fd_ < 0) {
+    std::this_thread::sleep_until(until);
+    return;
+  }
+  // Until the display sends something (a key, the window closed or uncovered) or the time is up;
+  // a signal ends the wait too.
+  pollfd display{display_fd_, POLLIN, 0};
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now).count();
+  const timespec timeout{static_cast<time_t>(ns / 1'000'000'000),
+                         static_cast<long>(ns % 1'000'000'000)};
+  if (ppoll(&display, 1, &timeout, nullptr) > 0) display_input_ = true;
+}
 
 void WindowHost::TakeEvents(Machine& machine) {
   SDL_Event event;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,6 +105,9 @@ class WindowHost final : public Host {
   SDL_Window* window_ = nullptr;
   bool full_screen_ = false;
   bool window_dirty_ = true;  // exposed, resized: present even if the screen is the same
+  int display_fd_ = -1;       // the connection to the display, where it has one to wait on
+  bool display_input_ = false;  // an idle saw the display send something
+  std::optional<SteadyTime> present_due_at_;  // a change waits for the present interval
 
   SteadyTime opened_at_;
   SteadyTime last_present_{};
