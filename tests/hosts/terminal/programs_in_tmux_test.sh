@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # pelvano and pelvano-setup in tmux, as a person uses them: pelvano-setup writing each answer, the
 # player's whole journey (with a read-only animation), a configuration it does not accept, an
-# animation cut short, names that are no regular files, and pelvano-setup on a full disk.
+# animation cut short, names that are no regular files, pelvano-setup on a full disk, and both on a
+# read-only mount.
 # Usage: programs_in_tmux_test.sh PELVANO PELVANO_SETUP MAKE_ANIMATIONS
 source "$(dirname "$0")/tmux_harness.sh"
 pelvano="$1"
@@ -150,6 +151,38 @@ if mount -t tmpfs -o size=64k tmpfs "$full" 2>"$WORK/mount.err"; then
   umount "$full"
 else
   echo "skipped setup on a full disk: cannot mount a tmpfs ($(cat "$WORK/mount.err"))"
+fi
+
+# --- a read-only mount: its animations play; pelvano-setup says why it cannot write ------------
+# The files are writable by their mode: only the mount refuses the writing the player's open asks
+# for, and that refusal counts for root too.
+source_folder="$WORK/ro-source"
+ro="$WORK/ro"
+mkdir "$source_folder" "$ro"
+cp "$WORK/OXTA.DAT" "$WORK/MOVIE.FLI" "$source_folder/"
+chmod u+w "$source_folder"/*
+printf '2\r\n' >"$source_folder/PELVANO.CFG"
+if mount --bind "$source_folder" "$ro" 2>"$WORK/mount.err"; then
+  trap 'umount "$ro" 2>/dev/null || true; cleanup' EXIT
+  if mount -o remount,bind,ro "$ro" 2>"$WORK/mount.err"; then
+    start_pane 100 40
+    run "timeout --foreground 20 $pelvano $ro/MOVIE.FLI"
+    expect_exit 0
+    start_pane 100 40
+    run "cd $ro && timeout --foreground 20 $setup"
+    wait_for "           2 - Play Once, then quit"
+    type_text "1"
+    keys Enter
+    expect_exit 5
+    expect_screen "pelvano-setup: cannot write PELVANO.CFG: Read-only file system"
+    [[ "$(od -An -c "$ro/PELVANO.CFG" | tr -s ' ')" == " 2 \r \n" ]] ||
+      fail "setup on a read-only mount changed PELVANO.CFG: $(od -An -c "$ro/PELVANO.CFG")"
+  else
+    echo "skipped a read-only mount: cannot make the mount read-only ($(cat "$WORK/mount.err"))"
+  fi
+  umount "$ro"
+else
+  echo "skipped a read-only mount: cannot bind-mount ($(cat "$WORK/mount.err"))"
 fi
 
 finish
