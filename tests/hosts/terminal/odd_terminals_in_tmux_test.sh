@@ -26,6 +26,11 @@ while IFS='|' read -r how shown program; do
   tm pipe-pane -o "cat >>$WORK/refused.bytes"
   run "printf %s%s BEFORE- RUN; $how ${!program} 2>$WORK/stderr; code=\$?; printf %s%s AFTER- RUN; (exit \$code)"
   expect_exit 1
+  # The pipe's reader may still be writing what the pane showed.
+  for _ in $(seq 100); do
+    grep -qF "AFTER-RUN" "$WORK/refused.bytes" 2>/dev/null && break
+    sleep 0.05
+  done
   tm pipe-pane
   want="$(refusal "$(basename "${!program}")" "$shown")"
   [[ "$(cat "$WORK/stderr")" == "$want" ]] || fail "$how: '$(cat "$WORK/stderr")', not '$want'"
