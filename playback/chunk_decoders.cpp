@@ -210,4 +210,22 @@ PayloadBytes ApplyCopy(std::span<const uint8_t> payload, const PictureTarget& pi
   return pixel_count;
 }
 
+PayloadBytes ApplySharedChunk(uint16_t type, std::span<const uint8_t> payload,
+                              const PictureTarget& picture, PaletteComponents palette) {
+  switch (type) {
+    case ChunkPalette:
+      return ApplyPalettePackets(payload, palette);
+    case ChunkLineDelta:
+      return ApplyLineDelta(payload, picture);
+    case ChunkBlack:
+      return ApplyBlack(picture);
+    case ChunkByteRun:
+      return ApplyByteRun(payload, picture);
+    case ChunkCopy:
+      return ApplyCopy(payload, picture);
+    default:
+      return 0;
+  }
+}
+
 }  // namespace playback

@@ -37,6 +37,10 @@ PayloadBytes ApplyLineDelta(std::span<const uint8_t> payload, const PictureTarge
 PayloadBytes ApplyBlack(const PictureTarget& picture);
 PayloadBytes ApplyByteRun(std::span<const uint8_t> payload, const PictureTarget& picture);
 PayloadBytes ApplyCopy(std::span<const uint8_t> payload, const PictureTarget& picture);
+// Any of the kinds above by its type, the palette packets' components as `palette` says; 0 for a
+// kind that is not one of them (the walk steps over it by its size).
+PayloadBytes ApplySharedChunk(uint16_t type, std::span<const uint8_t> payload,
+                              const PictureTarget& picture, PaletteComponents palette);
 
 // True when `count` pixels from `position` lie inside the picture.
 inline bool FitsPicture(const PictureTarget& picture, size_t position, size_t count) {

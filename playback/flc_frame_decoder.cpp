@@ -22,19 +22,10 @@ PayloadBytes ApplyChunk(uint16_t type, std::span<const uint8_t> payload,
       return ApplyPalettePackets(payload, PaletteComponents::AsStored);
     case ChunkWordDelta:
       return ApplyWordDelta(payload, picture);
-    case ChunkPalette:
-      return ApplyPalettePackets(payload, PaletteComponents::SixBitsWidened);
-    case ChunkLineDelta:
-      return ApplyLineDelta(payload, picture);
-    case ChunkBlack:
-      return ApplyBlack(picture);
-    case ChunkByteRun:
-      return ApplyByteRun(payload, picture);
-    case ChunkCopy:
-      return ApplyCopy(payload, picture);
     default:
-      return 0;  // a thumbnail or an unknown kind: the walk steps over it by its
-                 // size
+      // The DAC shows 8 bits: the 6-bit components of chunk 11 are widened. A thumbnail or an
+      // unknown kind takes nothing, and the walk steps over it by its size.
+      return ApplySharedChunk(type, payload, picture, PaletteComponents::SixBitsWidened);
   }
 }
 
