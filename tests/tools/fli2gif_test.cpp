@@ -104,10 +104,9 @@ void ExpectPace(const ReadGif& gif, const std::vector<RgbPicture>& source, uint6
     EXPECT_GE(gif.delays_cs[j], 2);
     end_cs += gif.delays_cs[j];
     while (k + 1 < source.size() && Centiseconds((k + 1) * frame_ticks) < end_cs) ++k;
-    // Pictures after k that equal it may have lengthened the frame.
-    bool found = false;
-    for (size_t m = k; m < source.size() && !found; ++m) found = gif.shown[j] == source[m];
-    EXPECT_TRUE(found) << "no source picture ending at " << end_cs << " cs looks like it";
+    // Pictures after k that look like it lengthen the frame; a later one is a picture shown early.
+    EXPECT_TRUE(gif.shown[j] == source[k]) << "the GIF frame ending at " << end_cs
+                                           << " cs is not the picture of animation frame " << k + 1;
   }
   EXPECT_EQ(end_cs, Centiseconds(source.size() * frame_ticks));
 }

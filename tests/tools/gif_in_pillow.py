@@ -51,9 +51,10 @@ def main():
             while k + 1 < frames and centiseconds((k + 1) * frame_ticks) < end_cs:
                 k += 1
             shown = frame.convert("RGB")
-            if not any(shown.tobytes() == source[m].tobytes() for m in range(k, frames)):
-                failures.append("frame %d (ending at %d cs) shows no picture of the animation"
-                                % (j + 1, end_cs))
+            # The picture shown when the frame ends; one that comes later is shown too early.
+            if shown.tobytes() != source[k].tobytes():
+                failures.append("frame %d (ending at %d cs) is not the animation's frame %d"
+                                % (j + 1, end_cs, k + 1))
         if end_cs != centiseconds(frames * frame_ticks):
             failures.append("the GIF lasts %d cs, the animation %d"
                             % (end_cs, centiseconds(frames * frame_ticks)))
