@@ -1,5 +1,6 @@
 #include "playback/chunk_decoders.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/machine.h"
@@ -162,7 +163,24 @@ PayloadBytes ApplyLineDelta(std::span<const uint8_t> payload, const PictureTarge
   return at;
 }
 
-PayloadBytes ApplyByteRun(std::span<const uint8_t> payload, const PictureTarget& picture) {
+namespace {
+
+// How a byte-run line ends: after the packet count its first byte gives (FLI), or where the
+// picture's width is filled (FLC, see ApplyByteRunToWidth).
+enum class ByteRunLines { Counted, FilledToWidth };
+
+// How many of a packet's `count` pixels from `position` the line shows.
+template <ByteRunLines kLines>
+size_t ShownOfPacket(size_t count, size_t position, size_t line_end) {
+  if constexpr (kLines == ByteRunLines::FilledToWidth) {
+    return std::min(count, line_end - position);
+  } else {
+    return count;
+  }
+}
+
+template <ByteRunLines kLines>
+PayloadBytes ApplyByteRunLines(std::span<const uint8_t> payload, const PictureTarget& picture) {
   const size_t size = payload.size();
   const uint8_t* in = payload.data();
   uint8_t* const pixels = picture.pixels;
@@ -172,30 +190,48 @@ PayloadBytes ApplyByteRun(std::span<const uint8_t> payload, const PictureTarget&
     if (at == size) return std::nullopt;
     uint8_t packets = in[at++];
     size_t position = line_start;
-    while (packets != 0) {
-      --packets;
+    const size_t line_end = line_start + picture.width;
+    for (;;) {
+      if constexpr (kLines == ByteRunLines::Counted) {
+        if (packets == 0) break;
+        --packets;
+      } else if (position >= line_end) {
+        break;
+      }
       if (at == size) return std::nullopt;
       const auto packet_size = static_cast<int8_t>(in[at]);
       if (packet_size >= 0) {
         const auto count = static_cast<size_t>(packet_size);
         if (size - at < 2) return std::nullopt;
-        if (count != 0) {
-          if (!FitsPicture(picture, position, count)) return std::nullopt;
-          FillShort(pixels + position, in[at + 1], count);
+        const size_t shown = ShownOfPacket<kLines>(count, position, line_end);
+        if (shown != 0) {
+          if (!FitsPicture(picture, position, shown)) return std::nullopt;
+          FillShort(pixels + position, in[at + 1], shown);
         }
         at += 2;
         position += count;
       } else {
         const auto count = static_cast<size_t>(-packet_size);
         if (size - at - 1 < count) return std::nullopt;
-        if (!FitsPicture(picture, position, count)) return std::nullopt;
-        CopyShort(pixels + position, in + at + 1, count);
+        const size_t shown = ShownOfPacket<kLines>(count, position, line_end);
+        if (!FitsPicture(picture, position, shown)) return std::nullopt;
+        CopyShort(pixels + position, in + at + 1, shown);
         at += 1 + count;
         position += count;
       }
     }
   }
   return at;
+}
+
+}  // namespace
+
+PayloadBytes ApplyByteRun(std::span<const uint8_t> payload, const PictureTarget& picture) {
+  return ApplyByteRunLines<ByteRunLines::Counted>(payload, picture);
+}
+
+PayloadBytes ApplyByteRunToWidth(std::span<const uint8_t> payload, const PictureTarget& picture) {
+  return ApplyByteRunLines<ByteRunLines::FilledToWidth>(payload, picture);
 }
 
 PayloadBytes ApplyBlack(const PictureTarget& picture) {

@@ -36,6 +36,11 @@ PayloadBytes ApplyPalettePackets(std::span<const uint8_t> payload, PaletteCompon
 PayloadBytes ApplyLineDelta(std::span<const uint8_t> payload, const PictureTarget& picture);
 PayloadBytes ApplyBlack(const PictureTarget& picture);
 PayloadBytes ApplyByteRun(std::span<const uint8_t> payload, const PictureTarget& picture);
+// The byte run as FLC files have it: each line's first byte is stepped over and the line ends
+// where the width is filled, a packet past it cut at the line's end. Writers keep only the low 8
+// bits of a line's packet count, which a line wider than the VGA's outgrows, so every FLC reader
+// fills the line instead.
+PayloadBytes ApplyByteRunToWidth(std::span<const uint8_t> payload, const PictureTarget& picture);
 PayloadBytes ApplyCopy(std::span<const uint8_t> payload, const PictureTarget& picture);
 // Any of the kinds above by its type, the palette packets' components as `palette` says; 0 for a
 // kind that is not one of them (the walk steps over it by its size).

@@ -22,6 +22,8 @@ PayloadBytes ApplyChunk(uint16_t type, std::span<const uint8_t> payload,
       return ApplyPalettePackets(payload, PaletteComponents::AsStored);
     case ChunkWordDelta:
       return ApplyWordDelta(payload, picture);
+    case ChunkByteRun:
+      return ApplyByteRunToWidth(payload, picture);
     default:
       // The DAC shows 8 bits: the 6-bit components of chunk 11 are widened. A thumbnail or an
       // unknown kind takes nothing, and the walk steps over it by its size.

@@ -2,8 +2,9 @@
 // the DAC palette of Pc() (which shows 8-bit components), with interrupts masked for the frame. The
 // chunks shared with FLI, the walk from chunk to chunk and what a frame that breaks a limit leaves
 // behind are as in playback/chunk_decoders.h; 6-bit palette packets (kind 11) are widened to 8
-// bits, 8-bit ones (kind 4) reach the DAC as stored, and thumbnails and unknown kinds are stepped
-// over by their sizes.
+// bits, 8-bit ones (kind 4) reach the DAC as stored, byte runs (kind 15) fill each line to the
+// width whatever its packet count says, and thumbnails and unknown kinds are stepped over by their
+// sizes.
 #pragma once
 
 #include <cstdint>

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,7 +69,8 @@ fw::Palette256 PaletteOf(int seed) {
 }
 
 // Boxes that move and change colour over a noisy strip, so that every coding has runs, literals,
-// skipped lines and changed last columns to write.
+// skipped lines and changed last columns to write. The strip's runs of 3 between single pixels
+// take a byte run more than 255 packets a line from 512 pixels wide.
 std::vector<fw::Picture> MovingBoxes(int width, int height, int count) {
   std::vector<fw::Picture> pictures;
   std::mt19937 random(7);
@@ -77,7 +80,7 @@ std::vector<fw::Picture> MovingBoxes(int width, int height, int count) {
       for (int x = 0; x < width; ++x) {
         const bool box =
             x >= 5 * k && x < 5 * k + width / 3 && y >= 2 * k && y < 2 * k + height / 4;
-        const bool noise = y == height / 2 && x % 3 == 0;
+        const bool noise = y == height / 2 && x % 4 == 0;
         const bool last_column = x == width - 1 && y % 5 == k % 5;
         auto& p =
             picture[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
@@ -143,6 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FlcDecodesExactly,
                                            Case{"VgaSizeSmallest", 320, 200, FlcCoding::Smallest},
                                            Case{"OddLineDelta", 321, 203, FlcCoding::LineDelta},
                                            Case{"OddByteRun", 321, 203, FlcCoding::ByteRun},
+                                           Case{"WideByteRun", 640, 480, FlcCoding::ByteRun},
                                            Case{"OddCopy", 321, 203, FlcCoding::Copy},
                                            Case{"BlackThenWordDelta", 97, 61,
                                                 FlcCoding::BlackThenWordDelta}),
@@ -200,6 +204,21 @@ TEST_F(WordDeltaTest, StopsWhereAPayloadBreaksALimit) {
     EXPECT_FALSE(Apply(b.chunk).has_value());
   }
   EXPECT_EQ(Apply(fw::WordDeltaChunk({})), 2u);
+}
+
+// The line counts here are wrong on purpose: writers keep only their low 8 bits.
+TEST(FlcByteRun, FillsEachLineToTheWidthAndCutsAPacketAtTheLineEnd) {
+  std::vector<uint8_t> pixels(5 * 2, 0xAA);
+  const playback::PictureTarget picture{pixels.data(), 5, 2};
+  // Line 1: count 0, a run of 3 and a literal of 2. Line 2: count 7, a run of 3 and a literal of 3
+  // that reaches past the last pixel.
+  const std::vector<uint8_t> payload{0, 3, 1, 0xFE, 2, 3, 7, 3, 9, 0xFD, 5, 6, 7};
+  EXPECT_EQ(playback::ApplyByteRunToWidth(payload, picture), payload.size());
+  EXPECT_EQ(pixels, (std::vector<uint8_t>{1, 1, 1, 2, 3, 9, 9, 9, 5, 6}));
+  // Cut short inside line 2: line 1 stays as decoded.
+  std::fill(pixels.begin(), pixels.end(), 0xAA);
+  EXPECT_FALSE(playback::ApplyByteRunToWidth(std::span(payload).first(9), picture).has_value());
+  EXPECT_EQ(pixels, (std::vector<uint8_t>{1, 1, 1, 2, 3, 9, 9, 9, 0xAA, 0xAA}));
 }
 
 TEST(FlcHeaders, SizesThatCannotBeShownAreRefusedWithAReason) {

@@ -53,7 +53,9 @@ std::vector<IndexedPicture> FfmpegPictures(const fs::path& file, int width, int 
   return pictures;
 }
 
-// Discs of changing colours moving over stripes, with single changed pixels in the last column.
+// Discs of changing colours moving over stripes, with single changed pixels in the last column and
+// a row of single pixels between runs of 3, which takes a byte run more than 255 packets a line
+// from 512 pixels wide.
 std::vector<fw::Picture> Pictures(int width, int height, int count) {
   std::vector<fw::Picture> pictures;
   std::mt19937 random(11);
@@ -65,6 +67,7 @@ std::vector<fw::Picture> Pictures(int width, int height, int count) {
         const int dy = y - (height / 3 + 4 * k);
         uint8_t value = static_cast<uint8_t>((y / 8) % 16);
         if (dx * dx + dy * dy < (height / 5) * (height / 5)) value = static_cast<uint8_t>(100 + k);
+        if (y == height / 2 && x % 4 == 0) value = static_cast<uint8_t>(random() & 0xFF);
         if (x == width - 1 && (y + k) % 7 == 0) value = static_cast<uint8_t>(random() & 0xFF);
         picture[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
             value;
@@ -150,6 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"WideSmallest", 640, 480, FlcCoding::Smallest},
                       Case{"VgaSizeLineDelta", 320, 200, FlcCoding::LineDelta},
                       Case{"OddByteRun", 321, 203, FlcCoding::ByteRun},
+                      Case{"WideByteRun", 640, 480, FlcCoding::ByteRun},
                       Case{"Copy", 324, 203, FlcCoding::Copy},
                       Case{"BlackThenWordDelta", 200, 100, FlcCoding::BlackThenWordDelta}),
     [](const ::testing::TestParamInfo<Case>& param_info) {

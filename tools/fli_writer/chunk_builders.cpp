@@ -49,8 +49,8 @@ Chunk LineDeltaChunk(uint16_t first_line, const std::vector<LineDeltaLine>& line
   PutU16(chunk.payload, first_line);
   PutU16(chunk.payload, static_cast<uint16_t>(lines.size()));
   for (const LineDeltaLine& line : lines) {
-    if (line.size() > 255) throw std::invalid_argument("a line holds at most 255 packets");
-    chunk.payload.push_back(static_cast<uint8_t>(line.size()));
+    // Only the count's low 8 bits fit, as FLC writers store it for lines wider than the VGA's.
+    chunk.payload.push_back(static_cast<uint8_t>(line.size() & 0xFF));
     for (const LineDeltaPacket& packet : line) {
       chunk.payload.push_back(packet.skip);
       chunk.payload.push_back(static_cast<uint8_t>(packet.size));
@@ -77,8 +77,8 @@ ByteRunPacket ByteRunPacket::Literal(Bytes pixels) {
 Chunk ByteRunChunk(const std::vector<ByteRunLine>& lines) {
   Chunk chunk = RawChunk(kChunkByteRun, {});
   for (const ByteRunLine& line : lines) {
-    if (line.size() > 255) throw std::invalid_argument("a line holds at most 255 packets");
-    chunk.payload.push_back(static_cast<uint8_t>(line.size()));
+    // Only the count's low 8 bits fit, as FLC writers store it for lines wider than the VGA's.
+    chunk.payload.push_back(static_cast<uint8_t>(line.size() & 0xFF));
     for (const ByteRunPacket& packet : line) {
       chunk.payload.push_back(static_cast<uint8_t>(packet.size));
       chunk.payload.insert(chunk.payload.end(), packet.data.begin(), packet.data.end());

@@ -49,7 +49,9 @@ struct ByteRunPacket {
   static ByteRunPacket Run(int count, uint8_t value);  // 0 to 127 pixels
   static ByteRunPacket Literal(Bytes pixels);          // 1 to 128 pixels
 };
-using ByteRunLine = std::vector<ByteRunPacket>;  // at most 255 packets
+// More than 255 packets (the encoders write them only on lines wider than 320 pixels) are counted
+// by the low 8 bits, as FLC writers count them.
+using ByteRunLine = std::vector<ByteRunPacket>;
 // Normally 200 lines; any number is written as given.
 Chunk ByteRunChunk(const std::vector<ByteRunLine>& lines);
 
