@@ -133,7 +133,8 @@ bool KittyPainter::Paint(const ShownPicture& picture, const PictureSurface& surf
   constexpr size_t kChunkInput = kChunkBytes / 4 * 3;
   for (size_t at = 0; at < compressed_size; at += kChunkInput) {
     const size_t size = std::min(kChunkInput, compressed_size - at);
-    if (at > 0) out += "\x1b_G";
+    // Every chunk repeats q=2: older kittys take it from the last one and answer "OK" as input.
+    if (at > 0) out += "\x1b_Gq=2,";
     out += at + size < compressed_size ? (at == 0 ? ",m=1;" : "m=1;") : (at == 0 ? ";" : "m=0;");
     AppendBase64(out, compressed_.data() + at, size);
     out += "\x1b\\";

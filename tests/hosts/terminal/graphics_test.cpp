@@ -317,7 +317,8 @@ KittyImage ReadKittyStream(std::string_view out) {
         from = comma + 1;
       }
     } else {
-      EXPECT_TRUE(control == "m=1" || control == "m=0") << control;
+      // Only what a continuation may carry; q=2 again, else an old kitty answers at the end.
+      EXPECT_TRUE(control == "q=2,m=1" || control == "q=2,m=0") << control;
     }
     const std::string_view payload = body.substr(semicolon + 1);
     image.longest_chunk = std::max(image.longest_chunk, payload.size());
