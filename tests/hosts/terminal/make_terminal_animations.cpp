@@ -2,14 +2,16 @@
 // OXTA.DAT (a short intro), MOVIE.FLI (a bar crossing a gradient at 70 frames a second, with a
 // palette that turns), CUT.FLI (MOVIE.FLI cut off inside its fifth frame), SLOW.FLI (four frames
 // of seven seconds each), PAUSE.FLI (three frames of nearly three seconds each), ZERO.FLI (60
-// frames at speed 0, each picture different) and WIDE.FLC (640 x 160, two halves in 8-bit colours
-// that a 6-bit DAC could not show).
+// frames at speed 0, each picture different), WIDE.FLC (640 x 160, two halves in 8-bit colours
+// that a 6-bit DAC could not show) and HELD.FLI (the held picture of the graphics tests, two frames
+// of half a second).
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <vector>
 
+#include "held_picture.h"
 #include "tools/fli_writer/fli_writer.h"
 
 namespace {
@@ -60,6 +62,16 @@ fli_writer::FlcAnimation MakeWide() {
   return fli_writer::EncodeFlcAnimation(pictures, palettes, kWideWidth, kWideHeight, 100);
 }
 
+fli_writer::Animation MakeHeld() {
+  const auto colours = held_picture::Palette();
+  Palette palette{};
+  for (size_t i = 0; i < palette.size(); ++i) {
+    palette[i] = {colours[i][0], colours[i][1], colours[i][2]};
+  }
+  return fli_writer::EncodeAnimation({held_picture::Pixels(), held_picture::Pixels()},
+                                     {palette, palette}, 35);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,6 +89,7 @@ int main(int argc, char** argv) {
     fli_writer::WriteFile(out / "PAUSE.FLI", fli_writer::EncodeFile(MakeMovie(3, 200)));
     fli_writer::WriteFile(out / "ZERO.FLI", fli_writer::EncodeFile(MakeMovie(60, 0)));
     fli_writer::WriteFile(out / "WIDE.FLC", fli_writer::EncodeFlcFile(MakeWide()));
+    fli_writer::WriteFile(out / "HELD.FLI", fli_writer::EncodeFile(MakeHeld()));
     // Cut inside frame 5: the header and four frames are whole.
     size_t at = 128;
     for (int frame = 0; frame < 4; ++frame) {

@@ -1,0 +1,177 @@
+# Real terminals under Xvfb for the graphics tests and benchmarks: xterm as a VT340 with 256
+# colour registers, kitty on software OpenGL; a command run in one, its exit code, its standard
+# output and error, the terminal's modes before and after, screenshots and the screen's text.
+#
+#   source graphics_terminals_harness.sh   (with $bin set: the programs, $work: a folder to fill)
+#
+# Every wait is bounded; every program started is ended on exit, whatever happened.
+rm -rf "$work"
+mkdir -p "$work"
+background=()
+cleanup() {
+  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+step() { echo "--- $*"; }
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+background+=($!)
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$work/display")"
+unset WAYLAND_DISPLAY
+
+terminal_pid=
+window=
+kind=
+case_dir=
+
+# start_terminal KIND NAME COMMAND: COMMAND in a new terminal of 100 x 40 cells, from a shell that
+# saves the terminal's modes before and after, the exit code in $case_dir/code, its process id in
+# $case_dir/pid and the seconds it ran in $case_dir/seconds. No display for COMMAND, so that the
+# programs use the terminal.
+start_terminal() {
+  kind=$1
+  case_dir="$work/$2"
+  mkdir -p "$case_dir"
+  local script="$case_dir/run.sh"
+  cat >"$script" <<SCRIPT
+# As a person would: the program starts in a terminal that is already up (kitty on software
+# OpenGL takes longer than its 100 ms to answer while it is still starting).
+sleep 1.5
+stty -a >'$case_dir/stty.before'
+cd '$case_dir'
+started=\$(date +%s.%N)
+(echo \$BASHPID >'$case_dir/pid'; exec env -u DISPLAY $3 >'$case_dir/out' 2>'$case_dir/err')
+echo \$? >'$case_dir/code.tmp'
+awk -v from="\$started" -v to="\$(date +%s.%N)" 'BEGIN { print to - from }' >'$case_dir/seconds'
+stty -a >'$case_dir/stty.after'
+mv '$case_dir/code.tmp' '$case_dir/code'
+sleep 30
+SCRIPT
+  case "$kind" in
+    xterm)
+      xterm -ti vt340 -xrm 'XTerm*numColorRegisters: 256' -xrm 'XTerm*decTerminalID: vt340' \
+        -xrm "XTerm*printerCommand: cat > '$case_dir/printed'" -xrm 'XTerm*printAttributes: 0' \
+        -xrm 'XTerm*VT100.translations: #override Ctrl<Key>F12: print()' \
+        -fa Monospace -fs 10 -geometry 100x40 -e bash "$script" >"$case_dir/terminal.log" 2>&1 &
+      ;;
+    kitty)
+      mkdir -p "$work/kitty-home/.config" "$work/kitty-home/.cache" "$work/kitty-home/run"
+      chmod 700 "$work/kitty-home/run"
+      HOME="$work/kitty-home" XDG_CONFIG_HOME="$work/kitty-home/.config" \
+        XDG_CACHE_HOME="$work/kitty-home/.cache" XDG_RUNTIME_DIR="$work/kitty-home/run" \
+        LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o font_size=10 -o remember_window_size=no \
+        -o initial_window_width=100c -o initial_window_height=40c -o allow_remote_control=yes \
+        --listen-on "unix:$case_dir/kitty.socket" bash "$script" >"$case_dir/terminal.log" 2>&1 &
+      ;;
+  esac
+  terminal_pid=$!
+  background+=("$terminal_pid")
+  window=
+  for _ in $(seq 150); do
+    window=$(xdotool search --onlyvisible --pid "$terminal_pid" 2>/dev/null | tail -n 1) &&
+      [ -n "$window" ] && break
+    kill -0 "$terminal_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$window" ] || return 1
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+}
+
+stop_terminal() {
+  kill "$terminal_pid" 2>/dev/null || true
+  wait "$terminal_pid" 2>/dev/null || true
+}
+
+# The terminal's text: xterm prints its screen through printerCommand on Ctrl+F12; kitty is asked
+# through its remote control.
+screen_text() {
+  case "$kind" in
+    xterm)
+      rm -f "$case_dir/printed"
+      xdotool key ctrl+F12
+      for _ in $(seq 20); do
+        [ -s "$case_dir/printed" ] && break
+        sleep 0.05
+      done
+      cat "$case_dir/printed" 2>/dev/null || true
+      ;;
+    kitty)
+      HOME="$work/kitty-home" kitty @ --to "unix:$case_dir/kitty.socket" get-text 2>/dev/null || true
+      ;;
+  esac
+}
+
+wait_for_text() {
+  local text
+  for _ in $(seq 100); do
+    text=$(screen_text)
+    grep -qF -- "$1" <<<"$text" && return 0
+    sleep 0.1
+  done
+  echo "$text" >&2
+  fail "$kind: the terminal never showed: $1"
+}
+
+shoot() { timeout 10 xwd -silent -id "$window" | convert xwd:- "png:$1"; }
+
+# wait_for_picture [NOT_THIS]: until a screenshot shows the held picture, as it must be shown,
+# at another place and size than NOT_THIS ("picture WxH at X,Y"), which it leaves in
+# $shown_picture.
+shown_picture=
+wait_for_picture() {
+  local verdict=""
+  for _ in $(seq 50); do
+    shoot "$case_dir/shot.png" || continue
+    if verdict=$("$bin/terminal_shot_check" "$case_dir/shot.png") &&
+      [ "${verdict%%;*}" != "${1:-}" ]; then
+      echo "$kind: $verdict"
+      shown_picture=${verdict%%;*}
+      return 0
+    fi
+    sleep 0.2
+  done
+  fail "$kind: the held picture was not shown: $verdict (see $case_dir/shot.png)"
+}
+
+# wait_for_no_picture: until a screenshot shows nothing of the held picture (the program ended).
+wait_for_no_picture() {
+  local verdict=""
+  for _ in $(seq 25); do
+    shoot "$case_dir/after.png" || continue
+    verdict=$("$bin/terminal_shot_check" "$case_dir/after.png" || true)
+    [ "$verdict" = "no picture in the screenshot" ] && return 0
+    sleep 0.2
+  done
+  fail "$kind: the picture stayed after the program: $verdict (see $case_dir/after.png)"
+}
+
+type_keys() {
+  xdotool type --delay 30 "$1"
+  xdotool key Return
+}
+
+# finish EXPECTED_CODE: the program's exit code and the terminal's modes afterwards.
+finish() {
+  for _ in $(seq 100); do
+    [ -f "$case_dir/code" ] && break
+    sleep 0.1
+  done
+  [ -f "$case_dir/code" ] || fail "$kind: the program did not end"
+  [ "$(cat "$case_dir/code")" = "$1" ] ||
+    fail "$kind: exit code $(cat "$case_dir/code"), not $1: $(cat "$case_dir/err")"
+  # The size aside, which a test may change.
+  local size='s/rows [0-9]*; columns [0-9]*; //'
+  diff -u <(sed "$size" "$case_dir/stty.before") <(sed "$size" "$case_dir/stty.after") >&2 ||
+    fail "$kind: terminal modes changed"
+}
+
