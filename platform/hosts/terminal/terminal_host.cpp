@@ -56,6 +56,16 @@ timespec ToTimespec(std::chrono::nanoseconds duration) {
   return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
 
+// "PROGRAM: terminal statistics: graphics sixel, 140 pictures sent, 0 dropped, ..."
+std::string StatisticsLine(const std::string& program, const char* graphics,
+                           const TerminalHost::Statistics& statistics) {
+  return program + ": terminal statistics: graphics " + graphics + ", " +
+         std::to_string(statistics.picture_updates) + " pictures sent, " +
+         std::to_string(statistics.pictures_dropped) + " dropped, " +
+         std::to_string(statistics.updates_held_back) + " updates held back, " +
+         std::to_string(statistics.full_redraws) + " full redraws";
+}
+
 }  // namespace
 
 std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error,
@@ -279,6 +289,7 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
   const bool first_picture = picture && view_ != View::Picture;
   // Otherwise a change is shown once the update interval is over; an idle ends then.
   if (now < next_update_ && !first_picture) {
+    if (picture) CountDroppedPicture(machine.video_memory_writes(), machine.dac_writes());
     update_due_at_ = next_update_;
     return;
   }
@@ -378,6 +389,13 @@ void TerminalHost::Shutdown(Machine&) {
   shut_down_ = true;
   output_.Discard();
   session_->Restore();
+  // Asked for by whoever measures a playback: after the restore, so it lands on the main screen.
+  const char* asked = std::getenv("PELVANO_TERMINAL_STATISTICS");
+  if (asked != nullptr && *asked != '\0') {
+    const std::string line = StatisticsLine(ProgramName(), GraphicsProtocolName(graphics_),
+                                            statistics_) + '\n';
+    (void)!write(STDERR_FILENO, line.data(), line.size());
+  }
 }
 
 }  // namespace platform

@@ -56,10 +56,11 @@ class TerminalHost final : public Host {
     uint64_t full_redraws = 0;     // mode changes, resizes
     uint64_t full_redraw_bytes = 0;
     uint64_t updates_held_back = 0;  // times the terminal was still taking the last update
-    // Changed pictures never sent because a newer one came while the terminal was still taking
-    // an update (a picture that comes and goes within one update interval is not seen at all).
+    // Changed pictures never sent because a newer one came before they could be: while the
+    // terminal was still taking an update, or within one update interval of the last.
     uint64_t pictures_dropped = 0;
   };
+  // Also written on standard error at the end when PELVANO_TERMINAL_STATISTICS is set (not empty).
   const Statistics& statistics() const { return statistics_; }
   const TerminalCapabilities& capabilities() const { return capabilities_; }
   GraphicsProtocol graphics() const { return graphics_; }
