@@ -180,6 +180,8 @@ TEST_F(Fli2Gif, FramesColoursAndPaceOfFliAndFlcFiles) {
       {"FLI, 1 jiffy a frame: frames merged", fw::EncodeFile(MovingBars(1, 9)), 9, 100, {}},
       {"FLI at speed 0: one jiffy", fw::EncodeFile(MovingBars(0, 5)), 5, 100, {}},
       {"FLI, --speed 7", fw::EncodeFile(MovingBars(1, 5)), 5, 700, {"--speed", "7"}},
+      // 936 s a frame: longer than a GIF delay can say.
+      {"FLI, --speed 65535", fw::EncodeFile(MovingBars(1, 5)), 5, 6553500, {"--speed", "65535"}},
       {"FLC 321 x 203, 15 ms a frame",
        fw::EncodeFlcFile(fw::EncodeFlcAnimation(wide, wide_palettes, 321, 203, 15)),
        6,

@@ -1,5 +1,6 @@
 #include "tools/fli2gif/gif_frame_planner.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <stdexcept>
@@ -8,7 +9,8 @@
 namespace fli2gif {
 namespace {
 
-constexpr int kShortestDelayCs = 2;
+constexpr uint64_t kShortestDelayCs = 2;
+constexpr uint64_t kLongestDelayCs = 0xFFFF;  // a GIF delay is 16 bits
 
 using PackedColours = std::array<uint32_t, 256>;
 
@@ -125,11 +127,32 @@ std::optional<PlannedFrame> GifFramePlanner::Change(std::span<const uint8_t> pix
   return frame;
 }
 
-void GifFramePlanner::Hold(PlannedFrame&& frame, uint64_t start, uint64_t end) {
-  if (held_) {
-    held_->delay_cs = Centiseconds(held_end_) - Centiseconds(held_start_);
-    sink_(std::move(*held_));
+void GifFramePlanner::Emit(PlannedFrame&& frame, uint64_t delay_cs) {
+  // Longer than a GIF delay holds: the time is shared evenly with frames that change nothing (the
+  // frame's first pixel again, in its colours), none of them short.
+  const uint64_t parts = std::max<uint64_t>(1, (delay_cs + kLongestDelayCs - 1) / kLongestDelayCs);
+  PlannedFrame again;
+  if (parts > 1) {
+    again.left = frame.left;
+    again.top = frame.top;
+    again.width = 1;
+    again.height = 1;
+    again.pixels = {frame.pixels.front()};
+    again.local = frame.local;
+    again.colours = frame.colours;
   }
+  uint64_t left = delay_cs;
+  for (uint64_t part = 0; part < parts; ++part) {
+    const uint64_t share = (left + (parts - part) - 1) / (parts - part);  // rounded up
+    left -= share;
+    PlannedFrame next = part == 0 ? std::move(frame) : again;
+    next.delay_cs = static_cast<int>(share);
+    sink_(std::move(next));
+  }
+}
+
+void GifFramePlanner::Hold(PlannedFrame&& frame, uint64_t start, uint64_t end) {
+  if (held_) Emit(std::move(*held_), Centiseconds(held_end_) - Centiseconds(held_start_));
   held_ = std::move(frame);
   held_start_ = start;
   held_end_ = end;
@@ -186,15 +209,14 @@ void GifFramePlanner::Finish() {
     std::optional<PlannedFrame> frame = Change(pending_, pending_colours_);
     if (!frame) throw std::logic_error("a merged picture changes nothing");
     const uint64_t span_start = held_ ? held_end_ : 0;
-    const uint64_t needed = static_cast<uint64_t>(kShortestDelayCs) * kTicksPerCentisecond;
+    const uint64_t needed = kShortestDelayCs * kTicksPerCentisecond;
     uint64_t start = span_start;
     if (held_ && now_ >= needed && now_ - needed >= held_start_ + needed) start = now_ - needed;
     if (held_) held_end_ = start;
     Hold(std::move(*frame), start, std::max(now_, start + needed));
     has_pending_ = false;
   }
-  held_->delay_cs = Centiseconds(held_end_) - Centiseconds(held_start_);
-  sink_(std::move(*held_));
+  Emit(std::move(*held_), Centiseconds(held_end_) - Centiseconds(held_start_));
   held_.reset();
 }
 

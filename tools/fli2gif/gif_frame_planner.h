@@ -6,7 +6,8 @@
 // rounded to hundredths less the rounded end of the frame before, so the rounding never adds up
 // and the GIF lasts as long as the animation. A frame under 2 hundredths (browsers show those as
 // 10) is merged with the next: its picture is left out and the next frame starts where it would
-// have. A picture the same as the one shown only lengthens the frame before it.
+// have. A picture the same as the one shown only lengthens the frame before it, and a frame longer
+// than a GIF delay can say (655.35 s) goes on in frames that change nothing.
 #pragma once
 
 #include <cstdint>
@@ -60,14 +61,16 @@ class GifFramePlanner {
   const platform::DacPalette& global_palette() const { return global_; }
 
  private:
-  static int Centiseconds(uint64_t ticks) {
-    return static_cast<int>((ticks + kTicksPerCentisecond / 2) / kTicksPerCentisecond);
+  static uint64_t Centiseconds(uint64_t ticks) {
+    return (ticks + kTicksPerCentisecond / 2) / kTicksPerCentisecond;
   }
   // The frame from the picture shown to `pixels`; nullopt when no pixel's colour changed.
   std::optional<PlannedFrame> Change(std::span<const uint8_t> pixels,
                                      const platform::DacPalette& colours) const;
   bool SameAsShown(std::span<const uint8_t> pixels, const platform::DacPalette& colours) const;
   void Hold(PlannedFrame&& frame, uint64_t start, uint64_t end);
+  // Hands `frame` to the sink to stay `delay_cs`, in several GIF frames when that is over 65,535.
+  void Emit(PlannedFrame&& frame, uint64_t delay_cs);
 
   int width_;
   int height_;
