@@ -269,6 +269,43 @@ TEST(PicturePainter, NearestXtermColour) {
   }
 }
 
+TEST(PicturePainter, NearestAnsiColour) {
+  struct Case {
+    uint8_t r, g, b, index;
+  };
+  const Case cases[] = {{0, 0, 0, 0},       {12, 10, 14, 0},    {205, 0, 0, 1},
+                        {255, 0, 0, 9},     {0, 200, 0, 2},     {250, 250, 250, 15},
+                        {229, 229, 229, 7}, {128, 128, 128, 8}, {0, 0, 230, 4},
+                        {92, 92, 255, 12},  {255, 255, 60, 11}, {0, 205, 205, 6}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(NearestAnsiColour(c.r, c.g, c.b), c.index) << int{c.r} << "," << int{c.g};
+  }
+}
+
+// 0-15 from an SGR code: 30-37 / 40-47 the normal colours, 90-97 / 100-107 the bright ones.
+int64_t AnsiIndex(int64_t code) {
+  if (code >= 100) return code - 100 + 8;
+  if (code >= 90) return code - 90 + 8;
+  return code % 10;
+}
+
+TEST(PicturePainter, SixteenColoursTakeTheBrightCodesToo) {
+  Picture picture;
+  for (int y = 1; y < 200; y += 2) {
+    for (int x = 0; x < 320; ++x) picture.At(x, y) = 1;
+  }
+  picture.dac[0] = {63, 0, 0};   // bright red above
+  picture.dac[1] = {0, 0, 55};   // blue below
+  HalfBlockPainter painter(ColourDepth::Indexed16);
+  TerminalScreenModel screen(320, 100);
+  std::string out;
+  painter.Paint(picture.pixels.data(), picture.dac, kOneToOne, out);
+  screen.Feed(out);
+  const auto [upper, lower] = Shown(screen.At(50, 50));
+  EXPECT_EQ(AnsiIndex(upper), 9);
+  EXPECT_EQ(AnsiIndex(lower), 4);
+}
+
 TEST(PicturePainter, FitsTheTerminalAtFourToThree) {
   struct Case {
     TerminalSize size;

@@ -119,7 +119,7 @@ class TerminalScreenModel {
         pen_.blink = code == 5;
       } else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97)) {
         pen_.foreground = code;
-      } else if (code >= 40 && code <= 47) {
+      } else if ((code >= 40 && code <= 47) || (code >= 100 && code <= 107)) {
         pen_.background = code;
       } else if ((code == 38 || code == 48) && i + 1 < p.size()) {
         int64_t colour = -1;
