@@ -107,6 +107,13 @@ WAYS
   start_terminal "$terminal" "$terminal-player" "$bin/pelvano"
   wait_for_text "X - Exit Pelvano v1.20"
   wait_for_text "1 - Play FLi File"
+  # The 80 x 25 screen centred with black around it, not the terminal's own background (white in
+  # xterm): the corners of the 100 x 40 cells are black.
+  shoot "$case_dir/menu.png"
+  corners=$(convert "$case_dir/menu.png" \( +clone -crop 40x40+20+20 \) \
+    \( -clone 0 -gravity southeast -crop 40x40+20+20 \) -delete 0 -append -format '%[fx:maxima*255]' info:)
+  awk -v c="$corners" 'BEGIN { exit !(c < 24) }' ||
+    fail "$terminal: around the text screen is not black (brightest $corners; see $case_dir/menu.png)"
   xdotool key 2
   wait_for_text "Hit Any Key"
   xdotool key space
