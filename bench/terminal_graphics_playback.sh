@@ -37,8 +37,9 @@ for terminal in xterm kitty; do
     finish 0
     stop_terminal
     line=$(grep -F "terminal statistics" "$case_dir/err") || fail "$terminal: no statistics: $(cat "$case_dir/err")"
-    # "pelvano: terminal statistics: graphics sixel, 300 pictures sent, 120 dropped, ..."
-    read -r graphics sent dropped < <(sed -E 's/.*graphics ([a-z]+), ([0-9]+) pictures sent, ([0-9]+) dropped.*/\1 \2 \3/' <<<"$line")
+    # "pelvano: terminal statistics: graphics sixel, 300 pictures sent, 9000 bytes of pictures,
+    # 120 dropped, ..."
+    read -r graphics sent dropped < <(sed -E 's/.*graphics ([a-z]+), ([0-9]+) pictures sent, [0-9]+ bytes of pictures, ([0-9]+) dropped.*/\1 \2 \3/' <<<"$line")
     seconds=$(cat "$case_dir/seconds")
     printf '%-6s round %d: %s, %d frames in %.3f s, %d pictures sent, %d dropped\n' \
       "$terminal" "$round" "$graphics" "$frames" "$seconds" "$sent" "$dropped"

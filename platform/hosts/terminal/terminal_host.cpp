@@ -61,6 +61,7 @@ std::string StatisticsLine(const std::string& program, const char* graphics,
                            const TerminalHost::Statistics& statistics) {
   return program + ": terminal statistics: graphics " + graphics + ", " +
          std::to_string(statistics.picture_updates) + " pictures sent, " +
+         std::to_string(statistics.picture_bytes) + " bytes of pictures, " +
          std::to_string(statistics.pictures_dropped) + " dropped, " +
          std::to_string(statistics.updates_held_back) + " updates held back, " +
          std::to_string(statistics.full_redraws) + " full redraws";
