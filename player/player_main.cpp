@@ -1,5 +1,9 @@
 #include "player/player_main.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,11 +58,30 @@ constexpr uint8_t kChoiceExit = 3;
   platform::Halt(kExitConfig);
 }
 
+// Why PELVANO.CFG could not be read, for standard error: the screen says the same for every
+// reason, as on DOS, where the file was either there or not.
+std::string ConfigUnreadableHint(const dos::TextFile& config) {
+  struct stat st {};
+  if (stat(dos::HostPath(kConfigFile).c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::string(kConfigMissingHint);
+    return "pelvano: cannot read PELVANO.CFG: " + std::string(std::strerror(errno));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    return std::string("pelvano: PELVANO.CFG in this folder is ") +
+           (S_ISDIR(st.st_mode) ? "a folder" : "not a regular file") +
+           ": remove it and run pelvano-setup here, or play a file directly with pelvano FILE";
+  }
+  const int error = config.host_error() != 0 ? config.host_error() : EACCES;
+  return "pelvano: cannot read PELVANO.CFG: " + std::string(std::strerror(error));
+}
+
 PlayMode ReadPlayMode() {
   dos::TextFile config;
   config.Assign(kConfigFile);
   config.Reset(dos::IoCheck::Off);
-  if (dos::IOResult() != 0) EndWithConfigMessage(kConfigMissingMessage, kConfigMissingHint);
+  if (dos::IOResult() != 0) {
+    EndWithConfigMessage(kConfigMissingMessage, ConfigUnreadableHint(config));
+  }
   const std::string line = config.ReadLine(kConfigLineLength);
   if (line == "1") return PlayMode::Continuous;
   if (line == "2") return PlayMode::Once;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <iostream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -177,6 +179,41 @@ TEST(PlayerConfigTest, MissingOrRefusedConfigurationEndsWithCodeTwo) {
                      : "pelvano: no PELVANO.CFG in this folder: run pelvano-setup here first, or "
                        "play a file directly with pelvano FILE\n");
     EXPECT_EQ(journey.total_graphics_turns(), 0) << "no intro";
+  }
+}
+
+// A PELVANO.CFG that is there but cannot be read gets the screen's message of a missing one, and
+// standard error says what is wrong with it instead of "no PELVANO.CFG".
+TEST(PlayerConfigTest, AConfigurationThatCannotBeReadIsNamedForWhatItIs) {
+  const std::string ways_on = ": remove it and run pelvano-setup here, or play a file directly "
+                              "with pelvano FILE\n";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a folder", "pelvano: PELVANO.CFG in this folder is a folder" + ways_on},
+      {"a FIFO", "pelvano: PELVANO.CFG in this folder is not a regular file" + ways_on},
+      {"unreadable", "pelvano: cannot read PELVANO.CFG: Permission denied\n"},
+  };
+  for (const auto& [kind, hint] : cases) {
+    SCOPED_TRACE(kind);
+    Journey journey;
+    journey.WriteAnimation("OXTA.DAT");
+    if (kind == "a folder") {
+      ASSERT_EQ(mkdir("PELVANO.CFG", 0755), 0);
+    }
+    if (kind == "a FIFO") {
+      ASSERT_EQ(mkfifo("PELVANO.CFG", 0666), 0);
+    }
+    if (kind == "unreadable") {
+      if (geteuid() == 0) {
+        std::cout << "skipped an unreadable PELVANO.CFG: root reads every file\n";
+        continue;
+      }
+      journey.WriteFile("PELVANO.CFG", "1\r\n");
+      ASSERT_EQ(chmod("PELVANO.CFG", 0), 0);
+    }
+    const auto outcome = journey.Run();
+    EXPECT_EQ(outcome.exit_code, 2);
+    EXPECT_EQ(outcome.transcript, "Invalid Config File, Please Run Setup.Exe\n\n");
+    EXPECT_EQ(outcome.error_output, hint);
   }
 }
 
