@@ -59,7 +59,11 @@ class TemporaryBeside {
  public:
   explicit TemporaryBeside(const fs::path& target) : target_(target) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Appended rather than "." + name: GCC 12 at -O3 warns falsely (-Wrestrict) on that.
+    std::string hidden = ".";
+    hidden += target.filename().string();
+    hidden += ".XXXXXX";
+    std::string pattern = (folder / hidden).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) throw std::runtime_error(std::strerror(errno));
     path_ = pattern;
