@@ -244,7 +244,7 @@ void TextFile::Rewrite(IoCheck check, Where where) {
   // DOS will not replace a file marked read-only, whoever runs the program; nor is a folder, a
   // device or a FIFO ever replaced by a file.
   if (exists && !S_ISREG(st.st_mode)) {
-    return Finish(Fail(kAccessDenied, S_ISDIR(st.st_mode) ? EISDIR : EACCES), check, where);
+    return Finish(Fail(kAccessDenied, S_ISDIR(st.st_mode) ? EISDIR : 0), check, where);
   }
   if (exists && !OwnerMayWrite(st)) return Finish(Fail(kAccessDenied, EACCES), check, where);
 

@@ -57,7 +57,7 @@ class TextFile {
   void Close(IoCheck check = IoCheck::On, Where where = Where::current());
   bool is_open() const { return file_ != nullptr; }
   // The host's error number (errno) behind the last operation that failed, for a message in
-  // plain words.
+  // plain words; 0 when the name is no regular file (a FIFO, a device, a socket).
   int host_error() const { return host_error_; }
 
  private:

@@ -22,9 +22,10 @@ constexpr size_t kAnswerLength = 1;
 void EndIfFailed(const dos::TextFile& config, dos::Where where = dos::Where::current()) {
   const int error = dos::IOResult();
   if (error == 0) return;
+  const int host_error = config.host_error();
   platform::RunError(error, where,
                      std::string("pelvano-setup: cannot write ") + kConfigFile + ": " +
-                         std::strerror(config.host_error()));
+                         (host_error != 0 ? std::strerror(host_error) : "it is not a regular file"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <utility>
 
 #include "platform/hosts/headless/headless_host.h"
 #include "platform/machine.h"
@@ -158,17 +160,32 @@ TEST_F(SetupRun, AFailedWriteKeepsTheOldFileAndSaysWhy) {
   EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
 }
 
-TEST_F(SetupRun, AFileThatCannotBeCreatedEndsWithTheRunTimeError) {
-  fs::create_directory("PELVANO.CFG");
-  const auto outcome = Run("1\r");
-  EXPECT_TRUE(outcome.run_time_error);
-  EXPECT_EQ(outcome.exit_code, 5);  // access denied
-  EXPECT_TRUE(
-      std::regex_match(outcome.error_output,
-                       std::regex("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n"
-                                  "pelvano-setup: cannot write PELVANO.CFG: Is a directory\n")))
-      << outcome.error_output;
-  EXPECT_TRUE(fs::is_directory("PELVANO.CFG"));
+// A folder, a FIFO or a link to a device in PELVANO.CFG's place is never replaced.
+TEST_F(SetupRun, ANameThatIsNoFileEndsWithTheRunTimeErrorAndSaysWhatItIs) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a folder", "Is a directory"},
+      {"a FIFO", "it is not a regular file"},
+      {"a link to /dev/null", "it is not a regular file"},
+  };
+  for (const auto& [kind, why] : cases) {
+    SCOPED_TRACE(kind);
+    fs::remove_all("PELVANO.CFG");
+    const std::string what = kind;
+    if (what == "a folder") fs::create_directory("PELVANO.CFG");
+    if (what == "a FIFO") mkfifo("PELVANO.CFG", 0666);
+    if (what == "a link to /dev/null") fs::create_symlink("/dev/null", "PELVANO.CFG");
+    const fs::file_status before = fs::symlink_status("PELVANO.CFG");
+    const auto outcome = Run("1\r");
+    EXPECT_TRUE(outcome.run_time_error);
+    EXPECT_EQ(outcome.exit_code, 5);  // access denied
+    EXPECT_TRUE(std::regex_match(outcome.error_output,
+                                 std::regex("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n"
+                                            "pelvano-setup: cannot write PELVANO.CFG: " +
+                                            std::string(why) + "\n")))
+        << outcome.error_output;
+    EXPECT_EQ(fs::symlink_status("PELVANO.CFG").type(), before.type());
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+  }
 }
 
 }  // namespace
