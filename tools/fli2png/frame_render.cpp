@@ -1,6 +1,7 @@
 #include "tools/fli2png/frame_render.h"
 
 #include <optional>
+#include <utility>
 
 #include "platform/hosts/headless/headless_host.h"
 #include "platform/run_error.h"
@@ -22,13 +23,18 @@ RenderOutcome RenderFrames(const std::string& dos_name, const FrameHandler& on_f
   platform::HeadlessPc pc(kClocksPerPoll);
   RenderOutcome outcome;
   platform::DacPalette colours{};
+  // The colours as converted last, and the DAC they were converted from: most frames leave the
+  // DAC alone, and converting all 256 entries for each took as long as decoding the frame.
+  std::optional<std::pair<uint32_t, int>> colours_of;
   const playback::FrameObserver observer = [&](uint32_t record_number) {
     ++outcome.frames_shown;
     platform::Machine& machine = pc.machine();
     const std::optional<platform::PictureView> picture = machine.Picture();
     if (!picture) return;
-    for (size_t i = 0; i < colours.size(); ++i) {
-      colours[i] = machine.ShownColour(static_cast<uint8_t>(i));
+    const std::pair dac{machine.dac_writes(), machine.DacWidth()};
+    if (colours_of != dac) {
+      colours = machine.ShownColours();
+      colours_of = dac;
     }
     const size_t pixel_count =
         static_cast<size_t>(picture->width) * static_cast<size_t>(picture->height);
