@@ -4,6 +4,7 @@
 // least that any present of that size must write.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -42,10 +43,11 @@ void BM_PictureToWindow(benchmark::State& state) {
   for (int i = 0; i < 256; ++i) dac[static_cast<size_t>(i)] = {uint8_t(i / 4), uint8_t(i % 64), 33};
   const platform::AreaRect area = platform::MonitorArea(width, height);
   std::vector<uint32_t> window(static_cast<size_t>(width) * height);
-  RgbImage picture;
   for (auto _ : state) {
-    platform::RenderPicture(frame.data(), dac, picture);
-    platform::StretchNearest(picture, area.width, area.height,
+    std::array<uint32_t, 256> colours{};
+    for (size_t i = 0; i < colours.size(); ++i) colours[i] = platform::DacEntryToRgb(dac[i]);
+    platform::StretchPicture(frame.data(), platform::kPictureWidth, platform::kPictureHeight,
+                             colours, area.width, area.height,
                              &window[static_cast<size_t>(area.y) * width + area.x], width);
     benchmark::ClobberMemory();
   }

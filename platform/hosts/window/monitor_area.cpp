@@ -53,29 +53,78 @@ void WriteRow(uint32_t* to, const uint32_t* from, size_t count) {
   std::memcpy(to, from, count * sizeof(uint32_t));
 #endif
 }
-}  // namespace
 
-void StretchNearest(const RgbImage& source, int width, int height, uint32_t* destination,
-                    int pitch_pixels) {
-  if (width <= 0 || height <= 0 || source.width <= 0 || source.height <= 0) return;
-  std::vector<int> column_of(static_cast<size_t>(width));
-  for (int x = 0; x < width; ++x) column_of[static_cast<size_t>(x)] = SourceIndex(x, width, source.width);
+// Pixels a run may write past its end: FillRuns stores whole groups of four.
+constexpr size_t kRunSlack = 4;
+
+// Dot c of a source row (its colour given by `colour_of(c)`) into the pixels of `line` from the
+// end of the run before up to run_end[c]. Each run is written in groups of four pixels, the last
+// group running on into the next run (which then writes its own dots over it) or into the slack
+// after the row.
+template <typename ColourOf>
+void FillRuns(const std::vector<int>& run_end, uint32_t* line, ColourOf colour_of) {
+  int x = 0;
+  for (size_t c = 0; c < run_end.size(); ++c) {
+    const int end = run_end[c];
+    const uint32_t colour = colour_of(c);
+#if defined(__SSE2__)
+    const __m128i dots = _mm_set1_epi32(static_cast<int>(colour));
+    for (; x < end; x += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x), dots);
+#else
+    for (; x < end; ++x) line[x] = colour;
+#endif
+    x = end;
+  }
+}
+
+// Stretches a source of `source_width` x `source_height` dots, whose row r `fill_row(r, run_end,
+// line)` draws with FillRuns.
+template <typename FillRow>
+void Stretch(int source_width, int source_height, int width, int height, uint32_t* destination,
+             int pitch_pixels, FillRow fill_row) {
+  if (width <= 0 || height <= 0 || source_width <= 0 || source_height <= 0) return;
+  // Window pixels left of the centre-sampling boundary after source dot c show dots up to c, so
+  // the dots of a row are runs: dot c fills the pixels up to run_end[c]. Filling runs costs a
+  // third of looking up the dot of every pixel.
+  std::vector<int> run_end(static_cast<size_t>(source_width), 0);
+  for (int x = 0; x < width; ++x) run_end[static_cast<size_t>(SourceIndex(x, width, source_width))] = x + 1;
+  for (size_t c = 1; c < run_end.size(); ++c) run_end[c] = std::max(run_end[c], run_end[c - 1]);
   // Each stretched row is made once, in memory of our own, and copied to every window row that
   // shows it: the window's memory (shared with the display server) is only written, never read.
-  std::vector<uint32_t> line(static_cast<size_t>(width));
+  std::vector<uint32_t> line(static_cast<size_t>(width) + kRunSlack);
   int previous_row = -1;
   for (int y = 0; y < height; ++y) {
-    const int row = SourceIndex(y, height, source.height);
+    const int row = SourceIndex(y, height, source_height);
     if (row != previous_row) {
-      const uint32_t* from = &source.pixels[static_cast<size_t>(row) * source.width];
-      for (size_t x = 0; x < line.size(); ++x) line[x] = from[column_of[x]];
+      fill_row(static_cast<size_t>(row), run_end, line.data());
       previous_row = row;
     }
-    WriteRow(destination + static_cast<ptrdiff_t>(y) * pitch_pixels, line.data(), line.size());
+    WriteRow(destination + static_cast<ptrdiff_t>(y) * pitch_pixels, line.data(),
+             static_cast<size_t>(width));
   }
 #if defined(__SSE2__)
   _mm_sfence();  // the streamed rows are all in memory before anyone is told of them
 #endif
+}
+}  // namespace
+
+void StretchNearest(const RgbImage& source, int width, int height, uint32_t* destination,
+                    int pitch_pixels) {
+  Stretch(source.width, source.height, width, height, destination, pitch_pixels,
+          [&](size_t row, const std::vector<int>& run_end, uint32_t* line) {
+            const uint32_t* from = &source.pixels[row * static_cast<size_t>(source.width)];
+            FillRuns(run_end, line, [from](size_t c) { return from[c]; });
+          });
+}
+
+void StretchPicture(const uint8_t* pixels, int picture_width, int picture_height,
+                    const std::array<uint32_t, 256>& colours, int width, int height,
+                    uint32_t* destination, int pitch_pixels) {
+  Stretch(picture_width, picture_height, width, height, destination, pitch_pixels,
+          [&](size_t row, const std::vector<int>& run_end, uint32_t* line) {
+            const uint8_t* from = pixels + row * static_cast<size_t>(picture_width);
+            FillRuns(run_end, line, [&](size_t c) { return colours[from[c]]; });
+          });
 }
 
 RgbImage StretchNearest(const RgbImage& source, int width, int height) {

@@ -4,6 +4,7 @@
 // pixels are square: its area has the picture's own shape.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "platform/hosts/window/rgb_image.h"
@@ -32,5 +33,10 @@ inline constexpr int kMonitorBaseHeight = 480;
 void StretchNearest(const RgbImage& source, int width, int height, uint32_t* destination,
                     int pitch_pixels);
 RgbImage StretchNearest(const RgbImage& source, int width, int height);
+// The same for a picture of palette indices shown in `colours` (0x00RRGGBB), without drawing it
+// at its own size first.
+void StretchPicture(const uint8_t* pixels, int picture_width, int picture_height,
+                    const std::array<uint32_t, 256>& colours, int width, int height,
+                    uint32_t* destination, int pitch_pixels);
 
 }  // namespace platform

@@ -24,13 +24,17 @@ void RenderPicture(const uint8_t* frame, const DacPalette& dac, RgbImage& out) {
   RenderWith(frame, kPictureWidth, kPictureHeight, colours, out);
 }
 
-void RenderPicture(const uint8_t* pixels, int width, int height, const DacPalette& colours,
-                   RgbImage& out) {
+std::array<uint32_t, 256> PixelColours(const DacPalette& colours) {
   std::array<uint32_t, 256> rgb{};
   for (size_t i = 0; i < rgb.size(); ++i) {
     rgb[i] = uint32_t{colours[i][0]} << 16 | uint32_t{colours[i][1]} << 8 | colours[i][2];
   }
-  RenderWith(pixels, width, height, rgb, out);
+  return rgb;
+}
+
+void RenderPicture(const uint8_t* pixels, int width, int height, const DacPalette& colours,
+                   RgbImage& out) {
+  RenderWith(pixels, width, height, PixelColours(colours), out);
 }
 
 }  // namespace platform

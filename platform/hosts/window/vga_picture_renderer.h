@@ -18,6 +18,9 @@ constexpr uint8_t DacComponentTo8Bit(uint8_t value) {
 }
 uint32_t DacEntryToRgb(const std::array<uint8_t, 3>& entry);
 
+// Each entry of `colours` (8 bits a component, as shown) as a 0x00RRGGBB pixel.
+std::array<uint32_t, 256> PixelColours(const DacPalette& colours);
+
 // `frame` holds 320 x 200 palette indices; `out` is resized to 320 x 200.
 void RenderPicture(const uint8_t* frame, const DacPalette& dac, RgbImage& out);
 // `pixels` holds `width` x `height` palette indices and `colours` each entry's colour as shown;

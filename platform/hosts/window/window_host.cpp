@@ -492,7 +492,8 @@ void WindowHost::SetBlinkPhases(SteadyTime now) {
 }
 
 void WindowHost::Draw(const Shown& screen, bool whole_window) {
-  if (IsTextMode(screen.mode)) {
+  const bool picture = !IsTextMode(screen.mode);
+  if (!picture) {
     const TextScreenState state{
         .cells = screen.memory,
         .cursor_column = screen.cursor_column,
@@ -501,10 +502,17 @@ void WindowHost::Draw(const Shown& screen, bool whole_window) {
         .blink_on = screen.blink_on,
     };
     RenderTextScreen(state, font_, screen_image_);
-  } else {
-    RenderPicture(screen.memory.data(), screen.picture_width, screen.picture_height,
-                  screen.colours, screen_image_);
   }
+  // A picture is stretched straight from its palette indices: drawing it at its own size first
+  // cost a tenth of a present.
+  const auto stretch = [&](int width, int height, uint32_t* to, int pitch_pixels) {
+    if (picture) {
+      StretchPicture(screen.memory.data(), screen.picture_width, screen.picture_height,
+                     PixelColours(screen.colours), width, height, to, pitch_pixels);
+    } else {
+      StretchNearest(screen_image_, width, height, to, pitch_pixels);
+    }
+  };
 
   const std::lock_guard lock(sdl_mutex_);
   // The window's own surface (shared memory with the X server where it can) is drawn straight
@@ -522,12 +530,11 @@ void WindowHost::Draw(const Shown& screen, bool whole_window) {
                       static_cast<ptrdiff_t>(area.y) * surface->pitch +
                       static_cast<ptrdiff_t>(area.x) * surface->format->BytesPerPixel;
   if (direct) {
-    StretchNearest(screen_image_, area.width, area.height, reinterpret_cast<uint32_t*>(area_pixels),
-                   surface->pitch / 4);
+    stretch(area.width, area.height, reinterpret_cast<uint32_t*>(area_pixels), surface->pitch / 4);
   } else {
     // A display of another depth: stretch first, then let SDL convert.
     stretched_.resize(static_cast<size_t>(area.width) * area.height);
-    StretchNearest(screen_image_, area.width, area.height, stretched_.data(), area.width);
+    stretch(area.width, area.height, stretched_.data(), area.width);
     SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_XRGB8888, stretched_.data(),
                       area.width * 4, surface->format->format, area_pixels, surface->pitch);
   }

@@ -137,7 +137,7 @@ class WindowHost final : public Host {
   bool handover_whole_window_ = false;
   bool stopping_ = false;
   // The presenter's own.
-  RgbImage screen_image_;            // 640 x 400 text or 320 x 200 picture
+  RgbImage screen_image_;            // the 640 x 400 text screen
   std::vector<uint32_t> stretched_;  // for a window surface of another pixel format
   std::thread presenter_;
 };

@@ -455,6 +455,47 @@ TEST(MonitorArea, StretchShowsTheDotUnderEachPixelsCentre) {
   for (const int n : copies) EXPECT_TRUE(n == 2 || n == 3) << n;
 }
 
+// Runs of mixed lengths, runs longer than four pixels, dots that no pixel shows, and a window
+// row longer than the area: each pixel shows the dot under its centre, nothing right of the area
+// is written.
+TEST(MonitorArea, StretchOfAnySizeKeepsToTheDotUnderEachCentreAndToTheArea) {
+  struct Case {
+    int source_width, source_height, width, height;
+  };
+  for (const Case c : {Case{320, 200, 1440, 1080}, Case{320, 200, 1283, 961}, Case{3, 2, 17, 5},
+                       Case{320, 200, 7, 3}, Case{640, 400, 1280, 960}}) {
+    RgbImage source(c.source_width, c.source_height);
+    for (size_t i = 0; i < source.pixels.size(); ++i) source.pixels[i] = static_cast<uint32_t>(i);
+    const int pitch = c.width + 5;
+    constexpr uint32_t kUntouched = 0xDEADBEEF;
+    std::vector<uint32_t> window(static_cast<size_t>(pitch) * c.height, kUntouched);
+    StretchNearest(source, c.width, c.height, window.data(), pitch);
+    for (int y = 0; y < c.height; ++y) {
+      const int row = (2 * y + 1) * c.source_height / (2 * c.height);
+      for (int x = 0; x < pitch; ++x) {
+        const int column = (2 * x + 1) * c.source_width / (2 * c.width);
+        const uint32_t expected = x < c.width ? source.At(column, row) : kUntouched;
+        ASSERT_EQ(window[static_cast<size_t>(y) * pitch + x], expected)
+            << c.source_width << "x" << c.source_height << " to " << c.width << "x" << c.height
+            << " at " << x << "," << y;
+      }
+    }
+
+    // A picture of palette indices stretched straight shows what its drawing stretched shows.
+    std::vector<uint8_t> indices(source.pixels.size());
+    platform::DacPalette colours{};
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>(i * 7);
+    for (size_t i = 0; i < colours.size(); ++i) colours[i] = {uint8_t(i), uint8_t(255 - i), 9};
+    RgbImage drawn;
+    RenderPicture(indices.data(), c.source_width, c.source_height, colours, drawn);
+    std::vector<uint32_t> straight(window.size(), kUntouched);
+    StretchPicture(indices.data(), c.source_width, c.source_height, platform::PixelColours(colours),
+                   c.width, c.height, straight.data(), pitch);
+    StretchNearest(drawn, c.width, c.height, window.data(), pitch);
+    ASSERT_EQ(straight, window);
+  }
+}
+
 // --- Keys ----------------------------------------------------------------------------------------
 
 TEST(BiosKeys, KeysWithoutTextGiveTheBiosCodes) {
