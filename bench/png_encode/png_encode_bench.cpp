@@ -1,11 +1,17 @@
 // The PNG file of one 320 x 200 indexed picture, made in memory: fli2png's encoder (zlib, one
 // compressor reset per picture) against libpng, which needs a new writer for every picture, at the
-// settings it was used with (level 1, no filter) and with run-length matching as ours uses.
-// Pictures per second (items) and the file's size.
+// settings it was used with (level 1, no filter) and with run-length matching as ours uses;
+// against libspng's whole encoder at the same settings; and the picture data alone compressed
+// by libdeflate (its fastest level, a compressor kept) beside zlib's. Pictures per second (items)
+// and the file's (or the compressed data's) size.
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <png.h>
+#include <spng.h>
+#include <zlib.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -101,7 +107,87 @@ void Libpng(benchmark::State& state, int strategy) {
 void LibpngDefaultStrategy(benchmark::State& state) { Libpng(state, Z_DEFAULT_STRATEGY); }
 void LibpngRunLength(benchmark::State& state) { Libpng(state, Z_RLE); }
 
+// Each row after its filter byte (0, none), as the encoders compress it.
+std::vector<uint8_t> FilteredRows(const std::vector<uint8_t>& picture) {
+  std::vector<uint8_t> rows;
+  for (int y = 0; y < 200; ++y) {
+    rows.push_back(0);
+    rows.insert(rows.end(), picture.begin() + y * 320, picture.begin() + (y + 1) * 320);
+  }
+  return rows;
+}
+
+void ZlibRows(benchmark::State& state) {
+  const std::vector<uint8_t> rows = FilteredRows(PictureFor(state.range(0)));
+  z_stream stream{};
+  deflateInit2(&stream, 1, Z_DEFLATED, 15, 8, Z_RLE);
+  std::vector<uint8_t> out(deflateBound(&stream, rows.size()));
+  size_t bytes = 0;
+  for (auto _ : state) {
+    deflateReset(&stream);
+    stream.next_in = const_cast<uint8_t*>(rows.data());
+    stream.avail_in = static_cast<uInt>(rows.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    bytes = stream.total_out;
+    benchmark::DoNotOptimize(out.data());
+  }
+  deflateEnd(&stream);
+  state.SetItemsProcessed(state.iterations());
+  state.counters["file_bytes"] = static_cast<double>(bytes);
+  state.SetLabel(Label(state.range(0)));
+}
+
+void LibdeflateRows(benchmark::State& state) {
+  const std::vector<uint8_t> rows = FilteredRows(PictureFor(state.range(0)));
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(static_cast<int>(state.range(1)));
+  std::vector<uint8_t> out(libdeflate_zlib_compress_bound(compressor, rows.size()));
+  size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = libdeflate_zlib_compress(compressor, rows.data(), rows.size(), out.data(), out.size());
+    benchmark::DoNotOptimize(out.data());
+  }
+  libdeflate_free_compressor(compressor);
+  state.SetItemsProcessed(state.iterations());
+  state.counters["file_bytes"] = static_cast<double>(bytes);
+  state.SetLabel(Label(state.range(0)));
+}
+
+void Libspng(benchmark::State& state) {
+  const std::vector<uint8_t> picture = PictureFor(state.range(0));
+  spng_plte palette{};
+  palette.n_entries = 256;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    spng_ctx* png = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_set_option(png, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_set_option(png, SPNG_IMG_COMPRESSION_LEVEL, 1);
+    spng_set_option(png, SPNG_IMG_COMPRESSION_STRATEGY, Z_RLE);
+    spng_set_option(png, SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING);
+    spng_ihdr header{320, 200, 8, SPNG_COLOR_TYPE_INDEXED, 0, 0, 0};
+    spng_set_ihdr(png, &header);
+    spng_set_plte(png, &palette);
+    int error = spng_encode_image(png, picture.data(), picture.size(), SPNG_FMT_PNG,
+                                  SPNG_ENCODE_FINALIZE);
+    void* file = error == 0 ? spng_get_png_buffer(png, &bytes, &error) : nullptr;
+    spng_ctx_free(png);
+    if (error != 0) {
+      state.SkipWithError(spng_strerror(error));
+      break;
+    }
+    benchmark::DoNotOptimize(file);
+    free(file);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["file_bytes"] = static_cast<double>(bytes);
+  state.SetLabel(Label(state.range(0)));
+}
+
 BENCHMARK(OurEncoder)->Arg(0)->Arg(1);
+BENCHMARK(Libspng)->Arg(0)->Arg(1);
+BENCHMARK(ZlibRows)->Arg(0)->Arg(1);
+BENCHMARK(LibdeflateRows)->Args({0, 1})->Args({1, 1})->Args({0, 2})->Args({1, 2});
 BENCHMARK(LibpngDefaultStrategy)->Arg(0)->Arg(1);
 BENCHMARK(LibpngRunLength)->Arg(0)->Arg(1);
 

@@ -31,7 +31,9 @@ PngPalette PngPaletteOf(const platform::DacPalette& colours);
 //
 // The PNG chunks are framed here and the picture data compressed straight through zlib rather
 // than by libpng: libpng sets up a new compressor for every picture, and at the same settings took
-// about twice as long for a picture of moving shapes (bench/png_encode).
+// about twice as long for a picture of moving shapes (bench/png_encode). libspng took as long as
+// libpng; libdeflate's fastest level took three times as long as zlib's run-length matching on
+// such a picture (it was quicker only on a dithered one).
 class IndexedPngEncoder {
  public:
   IndexedPngEncoder();
