@@ -13,8 +13,11 @@ namespace platform {
 
 namespace {
 
-constexpr std::array<int, 9> kFatalSignals = {SIGTERM, SIGHUP,  SIGINT, SIGQUIT, SIGABRT,
-                                              SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// Every signal whose default action ends the program, but those a debugger or a profiler uses
+// (SIGTRAP, SIGPROF) and the real-time ones.
+constexpr std::array<int, 17> kFatalSignals = {
+    SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGABRT, SIGSEGV,   SIGBUS, SIGFPE, SIGILL,
+    SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGSYS, SIGXFSZ};
 constexpr size_t kMaxRestoreBytes = 256;
 
 // What the signal handlers need to give the terminal back. It lives here because a handler can

@@ -1,8 +1,8 @@
 // The terminal the program runs in: found and opened, switched to raw mode and the alternate
 // screen, and given back exactly as it was found on every way out. A normal end restores it
-// through Restore (or the destructor); a fatal signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT, and the
-// crash signals) restores it in the handler, with async-signal-safe calls only, and is then
-// raised again. Ctrl-Z from outside (SIGTSTP) gives the terminal back while stopped.
+// through Restore (or the destructor); a fatal signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT, the
+// crash signals and any other that would end the program) restores it in the handler, with
+// async-signal-safe calls only, and is then raised again. Ctrl-Z from outside (SIGTSTP) gives the terminal back while stopped.
 #pragma once
 
 #include <termios.h>

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # pelvano and setup in tmux where nothing reads keys: two Ctrl-C end them at once, one keeps its
-# meaning for the next key read, SIGTERM and SIGHUP end them as the sender meant; the terminal is
-# always left as it was found.
+# meaning for the next key read, SIGTERM, SIGHUP and other signals end them as the sender meant;
+# the terminal is always left as it was found.
 # Usage: ways_out_in_tmux_test.sh PELVANO SETUP MAKE_ANIMATIONS
 source "$(dirname "$0")/tmux_harness.sh"
 pelvano="$1"
@@ -59,7 +59,7 @@ expect_exit 255
 expect_screen "^C"
 [[ -e "$WORK/setup-pause/PELVANO.CFG" ]] && fail "setup wrote PELVANO.CFG after Ctrl-C"
 
-# --- SIGTERM and SIGHUP: 128 + the signal's number ----------------------------------------------
+# --- SIGTERM, SIGHUP and any other signal that ends a program: 128 + the signal's number -------
 while read -r program signal; do
   if [[ "$program" == pelvano ]]; then play_once slow; else setup_intro setup; fi
   pid="$(pid_of "${!program}")"
@@ -69,8 +69,10 @@ while read -r program signal; do
 done <<'CASES'
 pelvano TERM
 pelvano HUP
+pelvano USR1
 setup TERM
 setup HUP
+setup ALRM
 CASES
 
 finish
