@@ -130,9 +130,9 @@ std::optional<PlannedFrame> GifFramePlanner::Change(std::span<const uint8_t> pix
 void GifFramePlanner::Emit(PlannedFrame&& frame, uint64_t delay_cs) {
   // Longer than a GIF delay holds: the time is shared evenly with frames that change nothing (the
   // frame's first pixel again, in its colours), none of them short.
-  const uint64_t parts = std::max<uint64_t>(1, (delay_cs + kLongestDelayCs - 1) / kLongestDelayCs);
+  const uint64_t pieces = std::max<uint64_t>(1, (delay_cs + kLongestDelayCs - 1) / kLongestDelayCs);
   PlannedFrame again;
-  if (parts > 1) {
+  if (pieces > 1) {
     again.left = frame.left;
     again.top = frame.top;
     again.width = 1;
@@ -142,10 +142,10 @@ void GifFramePlanner::Emit(PlannedFrame&& frame, uint64_t delay_cs) {
     again.colours = frame.colours;
   }
   uint64_t left = delay_cs;
-  for (uint64_t part = 0; part < parts; ++part) {
-    const uint64_t share = (left + (parts - part) - 1) / (parts - part);  // rounded up
+  for (uint64_t piece = 0; piece < pieces; ++piece) {
+    const uint64_t share = (left + (pieces - piece) - 1) / (pieces - piece);  // rounded up
     left -= share;
-    PlannedFrame next = part == 0 ? std::move(frame) : again;
+    PlannedFrame next = piece == 0 ? std::move(frame) : again;
     next.delay_cs = static_cast<int>(share);
     sink_(std::move(next));
   }
