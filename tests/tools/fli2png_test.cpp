@@ -146,6 +146,30 @@ TEST_F(Fli2Png, APictureThatCannotBeWrittenEndsTheExportWithItsName) {
   EXPECT_TRUE(ReadIndexedPng(OutDir() / "0001.png").pixels == ThreeFrames().pictures[0]);
 }
 
+// A disk that fills up (here: a file size limit of 1 KB, below a picture's size) leaves no
+// picture cut short behind, in a folder export as for one frame.
+TEST_F(Fli2Png, APictureTheDiskCannotHoldIsNotLeftCutShort) {
+  const fs::path file = WriteAnimation(fw::EncodeFile(ThreeFrames().animation));
+  const std::string one_frame = (folder_.path() / "one.png").string();
+  const std::vector<std::vector<std::string>> cases = {
+      {file.string(), OutDir().string()},
+      {"--frame", "2", file.string(), one_frame},
+  };
+  for (const std::vector<std::string>& arguments : cases) {
+    SCOPED_TRACE(arguments.back());
+    fs::create_directories(OutDir());
+    // SIGXFSZ ignored: a write past the limit fails with EFBIG, as one on a full disk does.
+    std::vector<std::string> command = {"bash", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$@\"",
+                                        "bash", FLI2PNG_PATH};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const CommandResult run = RunCommand(command);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.standard_error.find("File too large"), std::string::npos) << run.standard_error;
+    EXPECT_TRUE(fs::is_empty(OutDir())) << "pictures left in the folder";
+    EXPECT_FALSE(fs::exists(one_frame));
+  }
+}
+
 // Played where it lies: read-only, and under a name the player's DOS names cannot say.
 TEST_F(Fli2Png, PlaysAReadOnlyFileInPlace) {
   const fw::Bytes bytes = fw::EncodeFile(ThreeFrames().animation);

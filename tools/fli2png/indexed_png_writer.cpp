@@ -123,6 +123,11 @@ std::span<const uint8_t> IndexedPngEncoder::Encode(std::span<const uint8_t> pixe
 void WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) throw std::runtime_error(path + ": " + std::strerror(errno));
+  // A file cut short (a full disk) would pass for a picture: none is left instead.
+  const auto fail = [&path](int error) {
+    ::unlink(path.c_str());
+    throw std::runtime_error(path + ": " + std::strerror(error));
+  };
   size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -130,11 +135,11 @@ void WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes) {
     if (count <= 0) {
       const int error = count < 0 ? errno : ENOSPC;
       ::close(fd);
-      throw std::runtime_error(path + ": " + std::strerror(error));
+      fail(error);
     }
     written += static_cast<size_t>(count);
   }
-  if (::close(fd) != 0) throw std::runtime_error(path + ": " + std::strerror(errno));
+  if (::close(fd) != 0) fail(errno);
 }
 
 void WriteIndexedPng(const std::string& path, std::span<const uint8_t> pixels, int width,

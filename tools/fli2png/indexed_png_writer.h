@@ -54,7 +54,8 @@ class IndexedPngEncoder {
   std::vector<uint8_t> file_;
 };
 
-// Writes `bytes` as the file `path`, replacing one that is there. Throws std::runtime_error.
+// Writes `bytes` as the file `path`, replacing one that is there. Throws std::runtime_error, and
+// then leaves no file at `path`.
 void WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes);
 
 // One picture to `path`. Throws std::runtime_error when the file cannot be written.

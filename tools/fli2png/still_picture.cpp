@@ -1,7 +1,6 @@
 #include "tools/fli2png/still_picture.h"
 
 #include <png.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -127,12 +126,7 @@ void WriteRgbPng(const std::string& path, std::span<const uint8_t> rgb, PictureS
     throw std::runtime_error(path + ": " + image.message);
   }
   file.resize(bytes);
-  try {
-    WriteWholeFile(path, file);
-  } catch (const std::runtime_error&) {
-    unlink(path.c_str());
-    throw;
-  }
+  WriteWholeFile(path, file);
 }
 
 }  // namespace fli2png
