@@ -76,15 +76,23 @@ SCRIPT
   esac
   terminal_pid=$!
   background+=("$terminal_pid")
+  find_window
+}
+
+# find_window: the terminal's visible window, focused, in $window; fails when there is none
+# within 30 s or the terminal has ended. A terminal may show a window of its own while it starts
+# and then replace it (kitty on a loaded machine), so a window that has gone is looked for again.
+find_window() {
+  local deadline=$((SECONDS + 30))
   window=
-  for _ in $(seq 150); do
-    window=$(xdotool search --onlyvisible --pid "$terminal_pid" 2>/dev/null | tail -n 1) &&
-      [ -n "$window" ] && break
+  while ((SECONDS < deadline)); do
+    window=$(xdotool search --onlyvisible --pid "$terminal_pid" 2>/dev/null | tail -n 1) || window=
+    [ -n "$window" ] && xdotool windowfocus --sync "$window" 2>/dev/null && return 0
     kill -0 "$terminal_pid" 2>/dev/null || break
     sleep 0.1
   done
-  [ -n "$window" ] || return 1
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  window=
+  return 1
 }
 
 stop_terminal() {
@@ -112,8 +120,8 @@ screen_text() {
 }
 
 wait_for_text() {
-  local text
-  for _ in $(seq 100); do
+  local text deadline=$((SECONDS + 30))
+  while ((SECONDS < deadline)); do
     text=$(screen_text)
     grep -qF -- "$1" <<<"$text" && return 0
     sleep 0.1
@@ -122,16 +130,27 @@ wait_for_text() {
   fail "$kind: the terminal never showed: $1"
 }
 
-shoot() { timeout 10 xwd -silent -id "$window" | convert xwd:- "png:$1"; }
+shoot() { timeout 10 xwd -silent -id "$window" 2>/dev/null | convert xwd:- "png:$1" 2>/dev/null; }
+
+# shoot_or_find NAME: a screenshot of the window in NAME; where there is none, the window is looked
+# for again (it may have been replaced) and the caller tries once more.
+shoot_or_find() {
+  shoot "$1" && return 0
+  find_window || fail "$kind: the terminal's window has gone"
+  return 1
+}
 
 # wait_for_picture [NOT_THIS]: until a screenshot shows the held picture, as it must be shown,
 # at another place and size than NOT_THIS ("picture WxH at X,Y"), which it leaves in
 # $shown_picture.
 shown_picture=
 wait_for_picture() {
-  local verdict=""
-  for _ in $(seq 50); do
-    shoot "$case_dir/shot.png" || continue
+  local verdict="" deadline=$((SECONDS + 30))
+  while ((SECONDS < deadline)); do
+    if ! shoot_or_find "$case_dir/shot.png"; then
+      verdict="no screenshot of window $window"
+      continue
+    fi
     if verdict=$("$bin/terminal_shot_check" "$case_dir/shot.png") &&
       [ "${verdict%%;*}" != "${1:-}" ]; then
       echo "$kind: $verdict"
@@ -145,9 +164,12 @@ wait_for_picture() {
 
 # wait_for_no_picture: until a screenshot shows nothing of the held picture (the program ended).
 wait_for_no_picture() {
-  local verdict=""
-  for _ in $(seq 25); do
-    shoot "$case_dir/after.png" || continue
+  local verdict="" deadline=$((SECONDS + 30))
+  while ((SECONDS < deadline)); do
+    if ! shoot_or_find "$case_dir/after.png"; then
+      verdict="no screenshot of window $window"
+      continue
+    fi
     verdict=$("$bin/terminal_shot_check" "$case_dir/after.png" || true)
     [ "$verdict" = "no picture in the screenshot" ] && return 0
     sleep 0.2
@@ -162,7 +184,8 @@ type_keys() {
 
 # finish EXPECTED_CODE: the program's exit code and the terminal's modes afterwards.
 finish() {
-  for _ in $(seq 100); do
+  local deadline=$((SECONDS + 30))
+  while ((SECONDS < deadline)); do
     [ -f "$case_dir/code" ] && break
     sleep 0.1
   done
