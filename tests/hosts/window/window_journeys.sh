@@ -175,7 +175,16 @@ if command -v openbox >/dev/null && [ -x "$bin/window_close_request" ]; then
   openbox >"$work/openbox.log" 2>&1 &
   openbox_pid=$!
   background+=("$openbox_pid")
-  sleep 1
+  # A window mapped before the window manager has taken the screen would get no frame.
+  managed=
+  for _ in $(seq 300); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+      managed=yes
+      break
+    fi
+    sleep 0.1
+  done
+  [ -n "$managed" ] || fail "openbox did not take the screen: $(cat "$work/openbox.log")"
   start demo-wm "$work" "$bin/window_demo_flow"
   wait_for text "$work/demo/text.dump"
   size=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
@@ -334,7 +343,17 @@ for how in destroy ctrl+c; do
   key 1
   wait_for text "$work/pelvano-reference/screen-04.dump"  # the name's prompt
   key w s t e p s Return
-  sleep 1.5
+  # Into the playback: a frame of wsteps.fli shown (frames_check left them drawn).
+  playing=
+  for _ in $(seq 100); do
+    if shoot "$work/shot-playback.ppm" &&
+      "$bin/window_shot_check" frames "$work/shot-playback.ppm" "$work"/frames-wsteps/*.png >/dev/null; then
+      playing=yes
+      break
+    fi
+    sleep 0.1
+  done
+  [ -n "$playing" ] || fail "pelvano, $how: the playback of wsteps.fli never showed"
   if [ "$how" = destroy ]; then
     timeout 10 xdotool windowclose "$window"
   else
