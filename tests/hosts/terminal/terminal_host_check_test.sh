@@ -22,8 +22,7 @@ keys Enter
 wait_for "You typed: hello"
 keys Space
 # The picture: half blocks in colour.
-sleep 0.3
-if ! grep -q $'\e\\[[0-9;]*48;5;' <<<"$(tm capture-pane -p -e)"; then fail "no picture colours"; fi
+wait_for_picture || fail "no picture colours"
 wait_for "Keys:"
 keys Up Down Left Right Home End PPage NPage IC DC F1 F5 F10 BSpace Tab Enter
 type_text "aZ é"
@@ -106,7 +105,7 @@ for signal in TERM HUP INT QUIT; do
   wait_for "Word:"
   type_text "loop"
   keys Enter Space
-  sleep 0.5
+  wait_for_picture || fail "SIG$signal: no picture"
   pid="$(pid_of "$check")"
   if [[ -z "$pid" ]]; then
     fail "SIG$signal: the program is not running"
@@ -124,7 +123,7 @@ keys Enter
 wait_for "Word:"
 pid="$(pid_of "$check")"
 tm kill-server
-tries=100
+tries=600
 while [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null && ((--tries > 0)); do sleep 0.05; done
 if [[ -z "$pid" ]] || kill -0 "$pid" 2>/dev/null; then fail "the program outlived its terminal"; fi
 

@@ -56,6 +56,19 @@ wait_for() {
   return 1
 }
 
+# wait_for_picture [SECONDS]: until the pane shows a picture: half blocks in 256 or direct
+# colours, which the text screens never use.
+wait_for_picture() {
+  local tries=$((${1:-20} * 20))
+  while ((tries-- > 0)); do
+    if grep -qE $'\e\\[[0-9;]*48;[25];' <<<"$(tm capture-pane -p -e)"; then return 0; fi
+    sleep 0.05
+  done
+  echo "timed out waiting for a picture" >&2
+  screen >&2
+  return 1
+}
+
 # run COMMAND: runs it from the pane's shell, with the terminal modes saved before and after and
 # the exit code shown as "EXIT=n". A non-interactive shell runs it, so that a program ended by
 # SIGINT does not end the line with it. COMMAND holds no single quotes.

@@ -21,14 +21,14 @@ play_once() {
   wait_for "Enter The FileName [No .FLI] :"
   type_text "$1"
   keys Enter
-  sleep 1
+  wait_for_picture
 }
 
-# setup_intro FOLDER: setup from FOLDER, a second into its intro.
+# setup_intro FOLDER: setup from FOLDER, its intro on the screen.
 setup_intro() {
   start_pane 100 40
   run "cd $1 && $setup"
-  sleep 1.5
+  wait_for_picture
 }
 
 # --- Two Ctrl-C during a play-once playback of seven seconds a frame, and during setup's intro -
