@@ -5,6 +5,7 @@
 #   source graphics_terminals_harness.sh   (with $bin set: the programs, $work: a folder to fill)
 #
 # Every wait is bounded; every program started is ended on exit, whatever happened.
+harness_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 rm -rf "$work"
 mkdir -p "$work"
 background=()
@@ -44,9 +45,8 @@ start_terminal() {
   mkdir -p "$case_dir"
   local script="$case_dir/run.sh"
   cat >"$script" <<SCRIPT
-# As a person would: the program starts in a terminal that is already up (kitty on software
-# OpenGL takes longer than its 100 ms to answer while it is still starting).
-sleep 1.5
+# As a person would: the program starts in a terminal that is already up and answering.
+bash '$harness_dir/await_prompt_terminal.sh' '$case_dir/answer-microseconds'
 stty -a >'$case_dir/stty.before'
 cd '$case_dir'
 started=\$(date +%s.%N)
@@ -140,6 +140,11 @@ shoot_or_find() {
   return 1
 }
 
+# answer_times: how long the terminal took to answer before the program started.
+answer_times() {
+  echo "before the program the terminal answered in: $(paste -sd ' ' "$case_dir/answer-microseconds" 2>/dev/null) µs"
+}
+
 # wait_for_picture [NOT_THIS]: until a screenshot shows the held picture, as it must be shown,
 # at another place and size than NOT_THIS ("picture WxH at X,Y"), which it leaves in
 # $shown_picture.
@@ -159,7 +164,7 @@ wait_for_picture() {
     fi
     sleep 0.2
   done
-  fail "$kind: the held picture was not shown: $verdict (see $case_dir/shot.png)"
+  fail "$kind: the held picture was not shown: $verdict (see $case_dir/shot.png; $(answer_times))"
 }
 
 # wait_for_no_picture: until a screenshot shows nothing of the held picture (the program ended).

@@ -86,7 +86,7 @@ WAYS
   stop_terminal
   statistics="$case_dir/statistics"
   grep -qx "graphics $([ "$terminal" = xterm ] && echo sixel || echo kitty)" "$statistics" ||
-    fail "$terminal: drawn with $(head -n 1 "$statistics")"
+    fail "$terminal: drawn with $(head -n 1 "$statistics"); $(answer_times)"
   seconds=$(awk '/^heavy_seconds/ {print $2}' "$statistics")
   echo "$terminal: 210 frames in $seconds s;" \
     "$(awk '/^picture_updates/ {u=$2} /^pictures_dropped/ {d=$2} END {print u " pictures sent, " d " dropped"}' "$statistics")"
