@@ -9,8 +9,9 @@ harness_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 rm -rf "$work"
 mkdir -p "$work"
 background=()
+source "$harness_dir/../end_own_processes.sh"
 cleanup() {
-  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
+  end_own_processes "${background[@]}"
   wait 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -96,7 +97,7 @@ find_window() {
 }
 
 stop_terminal() {
-  kill "$terminal_pid" 2>/dev/null || true
+  end_own_processes "$terminal_pid"
   wait "$terminal_pid" 2>/dev/null || true
 }
 

@@ -17,8 +17,9 @@ real_fli=${4:-}
 rm -rf "$work"
 mkdir -p "$work"
 background=()
+source "$(dirname "$0")/../end_own_processes.sh"
 cleanup() {
-  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
+  end_own_processes "${background[@]}"
   if [ -n "${tmux_socket:-}" ]; then tmux -L "$tmux_socket" kill-server 2>/dev/null || true; fi
   wait 2>/dev/null || true
 }
