@@ -8,6 +8,7 @@
 
 #include "platform/command_line.h"
 #include "platform/hosts/host_choice.h"
+#include "platform/standard_streams.h"
 #include "player/direct_play.h"
 #include "player/player_main.h"
 
@@ -53,6 +54,7 @@ constexpr option kOptions[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::OpenClosedStandardStreams();
   player::DirectPlayOptions play;
   platform::HostChoice host = platform::HostChoice::Auto;
   platform::GraphicsChoice graphics = platform::GraphicsChoice::Auto;

@@ -6,6 +6,7 @@
 
 #include "platform/command_line.h"
 #include "platform/hosts/host_choice.h"
+#include "platform/standard_streams.h"
 #include "setup/setup_main.h"
 
 namespace {
@@ -35,6 +36,7 @@ constexpr option kOptions[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::OpenClosedStandardStreams();
   platform::HostChoice host = platform::HostChoice::Auto;
   int result = 0;
   while ((result = getopt_long(argc, argv, ":", kOptions, nullptr)) != -1) {

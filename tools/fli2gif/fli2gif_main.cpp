@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/command_line.h"
+#include "platform/standard_streams.h"
 #include "tools/fli2gif/gif_export.h"
 
 namespace {
@@ -43,6 +44,7 @@ constexpr option kOptions[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::OpenClosedStandardStreams();
   fli2gif::GifOptions gif_options;
   int result = 0;
   while ((result = getopt_long(argc, argv, ":", kOptions, nullptr)) != -1) {

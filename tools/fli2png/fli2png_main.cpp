@@ -20,6 +20,7 @@
 #include <string>
 
 #include "platform/command_line.h"
+#include "platform/standard_streams.h"
 #include "tools/fli2png/checked_file.h"
 #include "tools/fli2png/frame_render.h"
 #include "tools/fli2png/png_export_pool.h"
@@ -159,6 +160,7 @@ int RunStill(const std::string& file, const std::string& out_png, std::optional<
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::OpenClosedStandardStreams();
   std::optional<uint32_t> frame;
   std::optional<int> side;
   int result = 0;
