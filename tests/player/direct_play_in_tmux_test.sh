@@ -40,6 +40,7 @@ chmod a-w "$WORK/films/my movie.fli" "$WORK/films"
 
 white=$'48;2;255;255;255'
 green=$'48;2;0;255;0'
+red=$'48;2;255;0;0'
 # wait_for_colour SGR: until the pane shows the picture in that direct colour.
 wait_for_colour() {
   local tries=200
@@ -67,7 +68,7 @@ EXTRA_ENV="COLORTERM=truecolor" start_pane 100 40
 run "cd $WORK/empty && $built_pelvano $WORK/slow.fli $WORK/slow.flc $WORK/slow.fli 2>$WORK/err"
 wait_for_colour "$white"
 keys Space
-sleep 1
+wait_for_colour "$red"  # slow.flc
 keys q
 # Within expect_exit's 20 seconds: long before the 40 seconds the files would play.
 expect_exit 0
