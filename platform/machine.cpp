@@ -212,8 +212,18 @@ std::array<uint8_t, 3> Machine::ShownColour(uint8_t index) const {
 }
 
 DacPalette Machine::ShownColours() const {
+  if (dac_width_ != 6) return dac_;
+  // Each of the 64 values a 6-bit component shows, looked up: fli2png and the window convert
+  // the whole DAC whenever it changes, and the arithmetic per component showed in their time.
+  static constexpr std::array<uint8_t, 64> kShown = [] {
+    std::array<uint8_t, 64> shown{};
+    for (int v = 0; v < 64; ++v) shown[static_cast<size_t>(v)] = static_cast<uint8_t>((v * 255 + 31) / 63);
+    return shown;
+  }();
   DacPalette colours{};
-  for (size_t i = 0; i < colours.size(); ++i) colours[i] = ShownColour(static_cast<uint8_t>(i));
+  for (size_t i = 0; i < colours.size(); ++i) {
+    for (size_t c = 0; c < 3; ++c) colours[i][c] = kShown[dac_[i][c] & 63];
+  }
   return colours;
 }
 

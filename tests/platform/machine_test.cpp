@@ -35,6 +35,26 @@ TEST_F(MachineTest, DacKeepsValuesAsWrittenAndIndexWriteRestartsAtRed) {
   EXPECT_EQ(m_.Dac()[10], (std::array<uint8_t, 3>{0x3F, 0x40, 0}));
 }
 
+// What the display shows: a 6-bit DAC's low 6 bits widened ((v AND 63) x 255 + 31) / 63, an
+// 8-bit DAC's values as they are; the whole palette as each entry on its own.
+TEST_F(MachineTest, ShownColoursWidenSixBitComponentsAndKeepEightBitOnes) {
+  m_.Out(kPortDacWriteIndex, 0);
+  for (int i = 0; i < 768; ++i) m_.Out(kPortDacData, static_cast<uint8_t>(i * 5));
+  EXPECT_EQ(m_.ShownColour(0), (std::array<uint8_t, 3>{0, 20, 40}));
+  EXPECT_EQ(m_.ShownColour(4), (std::array<uint8_t, 3>{243, 4, 24}));  // 60, 65 (1), 70 (6)
+  for (const int bits : {6, 8}) {
+    ASSERT_TRUE(m_.SetDacWidth(bits));
+    const DacPalette all = m_.ShownColours();
+    for (int i = 0; i < 256; ++i) {
+      ASSERT_EQ(all[static_cast<size_t>(i)], m_.ShownColour(static_cast<uint8_t>(i)))
+          << bits << " bits, entry " << i;
+    }
+    if (bits == 8) {
+      EXPECT_EQ(all, m_.Dac());
+    }
+  }
+}
+
 TEST_F(MachineTest, ModeSetsClearTheirMemoryAsAPcDoes) {
   m_.FrameBuffer()[100] = 7;
   m_.SetTextCell(true, 2079, 0x1E41);  // the hidden row behind the page too
