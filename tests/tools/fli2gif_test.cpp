@@ -61,7 +61,11 @@ ReadGif Slurp(const fs::path& path) {
     EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT);
     const ColorMapObject* map =
         image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-    for (int y = 0; y < image.ImageDesc.Height; ++y) {
+    const bool on_screen = image.ImageDesc.Left + image.ImageDesc.Width <= out.width &&
+                           image.ImageDesc.Top + image.ImageDesc.Height <= out.height;
+    EXPECT_TRUE(on_screen) << "image " << i + 1 << " reaches past the screen of " << out.width
+                           << " x " << out.height;
+    for (int y = 0; on_screen && y < image.ImageDesc.Height; ++y) {
       for (int x = 0; x < image.ImageDesc.Width; ++x) {
         const int index = image.RasterBits[y * image.ImageDesc.Width + x];
         if (index == control.TransparentColor) continue;
@@ -179,6 +183,7 @@ TEST_F(Fli2Gif, FramesColoursAndPaceOfFliAndFlcFiles) {
       {"FLI, 3 jiffies a frame", fw::EncodeFile(MovingBars(3, 8)), 8, 300, {}},
       {"FLI, 1 jiffy a frame: frames merged", fw::EncodeFile(MovingBars(1, 9)), 9, 100, {}},
       {"FLI at speed 0: one jiffy", fw::EncodeFile(MovingBars(0, 5)), 5, 100, {}},
+      {"FLI of one frame", fw::EncodeFile(MovingBars(3, 1)), 1, 300, {}},
       {"FLI, --speed 7", fw::EncodeFile(MovingBars(1, 5)), 5, 700, {"--speed", "7"}},
       // 936 s a frame: longer than a GIF delay can say.
       {"FLI, --speed 65535", fw::EncodeFile(MovingBars(1, 5)), 5, 6553500, {"--speed", "65535"}},

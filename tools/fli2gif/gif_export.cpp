@@ -142,12 +142,14 @@ ExportResult ExportGif(const std::string& file, const std::string& out_path,
         if (frame.record_number > frames) return true;  // the ring frame
         try {
           if (!planner) {
+            // The size by value: the planner may hand over its first frame only once the
+            // playback is over (an animation of one frame), when `frame` is gone.
             planner = std::make_unique<GifFramePlanner>(
-                frame.width, frame.height, [&](PlannedFrame&& planned) {
+                frame.width, frame.height,
+                [&, width = frame.width, height = frame.height](PlannedFrame&& planned) {
                   if (!writer) {
-                    writer =
-                        std::make_unique<GifFileWriter>(out->file(), frame.width, frame.height,
-                                                        planner->global_palette(), options.loop);
+                    writer = std::make_unique<GifFileWriter>(
+                        out->file(), width, height, planner->global_palette(), options.loop);
                   }
                   writer->Add(std::move(planned));
                 });
