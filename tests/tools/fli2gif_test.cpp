@@ -1,6 +1,7 @@
 // fli2gif as a program, its GIFs read back with giflib's own decoder (DGifSlurp): every frame,
 // composited as a viewer does, shows the colours fli2png shows at that moment; the delays add up to
-// the animation's length, none under 2 hundredths; the loop extension; and how it fails.
+// the animation's length, none under 2 hundredths; the loop extension; a file cut short; and how it
+// fails.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
@@ -265,9 +266,60 @@ TEST_F(Fli2Gif, AFileThatEndsInsideItsRingFrameMakesTheWholeGif) {
   EXPECT_EQ(from_cut.delays_cs, from_whole.delays_cs);
 }
 
+// The GIF of the frames read whole, each at its own pace and looping, then the message fli2png
+// gives for the same file, and exit 1.
+TEST_F(Fli2Gif, AFileThatEndsInsideAFrameMakesTheGifOfTheFramesBefore) {
+  struct Case {
+    const char* name;
+    fw::Bytes whole;
+    int cut_in;  // the frame the file ends inside
+    uint32_t frames;
+    uint64_t frame_ticks;
+  };
+  std::vector<fw::Picture> pictures;
+  std::vector<fw::Palette256> palettes;
+  for (int k = 0; k < 5; ++k) {
+    fw::Picture picture(64 * 48, 3);
+    for (int x = 0; x < 64; ++x) picture[static_cast<size_t>(k * 9 * 64 + x)] = 90;
+    pictures.push_back(picture);
+    fw::Palette256 palette{};
+    for (int i = 0; i < 256; ++i)
+      palette[static_cast<size_t>(i)] = {static_cast<uint8_t>(i), static_cast<uint8_t>(k * 50), 0};
+    palettes.push_back(palette);
+  }
+  const std::vector<Case> cases{
+      {"FLI inside frame 4", fw::EncodeFile(MovingBars(3, 5)), 4, 5, 300},
+      {"FLI inside frame 2: one frame", fw::EncodeFile(MovingBars(3, 5)), 2, 5, 300},
+      {"FLC inside frame 3",
+       fw::EncodeFlcFile(fw::EncodeFlcAnimation(pictures, palettes, 64, 48, 40)), 3, 5, 280},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path whole = Write(c.whole, "whole");
+    const fs::path cut =
+        Write(fw::Bytes(c.whole.begin(), c.whole.begin() +
+                                             static_cast<long>(RecordStart(c.whole, c.cut_in) + 20)),
+              "cut");
+    const CommandResult run = Run({cut.string(), Gif().string()});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.standard_error,
+              "fli2gif: " + cut.string() + ": the file ends inside frame " +
+                  std::to_string(c.cut_in) + "\n");
+    const CommandResult png = RunCommand({FLI2PNG_PATH, cut.string(), "-"});
+    EXPECT_EQ("fli2png" + run.standard_error.substr(7), png.standard_error);
+
+    std::vector<RgbPicture> source = SourcePictures(whole, c.frames);
+    source.resize(static_cast<size_t>(c.cut_in - 1));
+    ASSERT_EQ(SourcePictures(cut, c.frames), source);
+    const ReadGif gif = Slurp(Gif());
+    EXPECT_TRUE(gif.loops_forever);
+    ExpectPace(gif, source, c.frame_ticks);
+  }
+}
+
 TEST_F(Fli2Gif, FailuresLeaveNoGifBehind) {
   fw::Bytes cut_bytes = fw::EncodeFile(MovingBars(3, 5));
-  cut_bytes.resize(RecordStart(cut_bytes, 4) + 20);  // inside frame 4
+  cut_bytes.resize(RecordStart(cut_bytes, 1) + 20);  // inside frame 1: no picture to write
   fw::Animation not_ours = MovingBars(3, 2);
   not_ours.header.magic = 0x1234;
   struct Failing {
@@ -279,7 +331,7 @@ TEST_F(Fli2Gif, FailuresLeaveNoGifBehind) {
       {"missing", folder_.path() / "missing.fli", 1},
       {"a folder", folder_.path(), 1},
       {"neither FLI nor FLC", Write(fw::EncodeFile(not_ours), "other.fli"), 1},
-      {"ends inside frame 4", Write(cut_bytes, "cut.fli"), 1},
+      {"ends inside frame 1", Write(cut_bytes, "cut.fli"), 1},
   };
   for (const Failing& f : failing) {
     SCOPED_TRACE(f.name);

@@ -1,7 +1,8 @@
 // fli2gif FILE OUT.gif [--once] [--speed N]: plays FILE (FLI or FLC) once with pelvano's own
 // player on a headless machine and writes what it shows as the animated GIF OUT.gif, looping
 // forever unless --once. Exit 0 when the GIF was written; 1 when FILE cannot be played, ends
-// inside one of its frames 1 to N, or the GIF cannot be written; 2 on a wrong command line.
+// inside one of its frames 1 to N (after writing the GIF of the frames before it), or the GIF
+// cannot be written; 2 on a wrong command line.
 #include <getopt.h>
 
 #include <exception>
@@ -29,7 +30,8 @@ constexpr const char* kUsage =
     "  --help             show this help and exit\n"
     "  --version          show the version and exit\n"
     "\n"
-    "Exit status: 0; 1 when FILE cannot be played or the GIF not written; 2 for a misused option.\n";
+    "Exit status: 0; 1 when FILE cannot be played, is cut short (after the GIF of the frames\n"
+    "before the one it ends inside) or the GIF not written; 2 for a misused option.\n";
 
 enum Option : int { kOnce = 256, kSpeed, kHelp, kVersion };
 

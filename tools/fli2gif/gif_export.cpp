@@ -162,13 +162,18 @@ ExportResult ExportGif(const std::string& file, const std::string& out_path,
         return true;
       });
 
+  // A file that ends inside one of frames 1 to N still gets the GIF of the frames before it.
+  ExportResult cut_short;
   switch (outcome.result) {
     case fli2png::RenderResult::Played:
       break;
     case fli2png::RenderResult::CutShort:
       // Only the ring frame is missing (some writers leave it out): the GIF has every frame.
       if (outcome.cut_short_at > frames) break;
-      return Failure(file + ": the file ends inside frame " + std::to_string(outcome.cut_short_at));
+      cut_short =
+          Failure(file + ": the file ends inside frame " + std::to_string(outcome.cut_short_at));
+      if (!planner) return cut_short;  // not even frame 1 could be read
+      break;
     case fli2png::RenderResult::NotPlayed:
       return Failure(file + " is not an FLI or FLC animation that pelvano plays");
     case fli2png::RenderResult::Refused:
@@ -189,7 +194,7 @@ ExportResult ExportGif(const std::string& file, const std::string& out_path,
   } catch (const std::exception& error) {
     return Failure("cannot write " + out_path + ": " + error.what());
   }
-  return {};
+  return cut_short;
 }
 
 }  // namespace fli2gif

@@ -1,6 +1,7 @@
 // fli2gif's work: plays an animation (FLI or FLC) once on the headless machine and writes what it
 // shows, frames 1 to N (the ring frame shows frame 1 again and is left out, so a file that ends
-// inside it still makes a whole GIF), as an animated GIF.
+// inside it still makes a whole GIF), as an animated GIF. A file that ends inside an earlier frame
+// makes the GIF of the frames before it and fails, as fli2png does.
 // The GIF is written to a temporary file beside the destination and renamed over it only when
 // whole, so a failure never leaves a partial GIF behind.
 #pragma once
@@ -19,6 +20,7 @@ struct GifOptions {
 struct ExportResult {
   int exit_code = 0;
   std::string message;  // what to write to standard error when the export failed, lines whole
+                        // (a GIF may have been written: a file cut short)
 };
 
 ExportResult ExportGif(const std::string& file, const std::string& out_path,
