@@ -29,7 +29,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# -noreset: between rounds no client is left, and a server that resets then refuses, for a
+# moment, the next round's first connection.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 background+=("$!")
 for _ in $(seq 100); do
   [ -s "$work/display" ] && break
