@@ -18,22 +18,36 @@ int ReportMisuse(std::string_view program, std::string_view message) {
   return kExitMisuse;
 }
 
+namespace {
+
+// "option 'WORD' REASON", appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on a
+// chain of + over these strings.
+std::string OptionMessage(const std::string& shown, std::string_view reason) {
+  std::string message = "option '";
+  message.append(shown).append("' ").append(reason);
+  return message;
+}
+
+}  // namespace
+
 std::string OptionError(int getopt_result, char* const argv[], const option* long_options) {
   // getopt_long has moved optind past the word it stopped at; within a cluster of short options
   // ("-xy") only optopt tells which letter it was.
   const std::string word = optind > 0 ? argv[optind - 1] : "";
   const bool long_word = word.starts_with("--");
   const std::string shown =
-      long_word ? word.substr(0, word.find('=')) : "-" + std::string(1, static_cast<char>(optopt));
-  if (getopt_result == ':') return "option '" + shown + "' needs an argument";
+      long_word ? word.substr(0, word.find('=')) : std::string{'-', static_cast<char>(optopt)};
+  if (getopt_result == ':') return OptionMessage(shown, "needs an argument");
   if (long_word && word.find('=') != std::string::npos) {
     for (const option* o = long_options; o->name != nullptr; ++o) {
       if (o->has_arg == no_argument && shown == std::string("--") + o->name) {
-        return "option '" + shown + "' takes no argument";
+        return OptionMessage(shown, "takes no argument");
       }
     }
   }
-  return "unknown option '" + shown + "'";
+  std::string unknown = "unknown option '";
+  unknown.append(shown).append("'");
+  return unknown;
 }
 
 bool ParseNumber(std::string_view text, long low, long high, long& number) {

@@ -82,8 +82,7 @@ std::span<const uint8_t> IndexedPngEncoder::Encode(std::span<const uint8_t> pixe
     std::memcpy(&rows_[y * row_bytes + 1], pixels.data() + size_t{y} * columns, columns);
   }
 
-  file_.clear();
-  file_.insert(file_.end(), std::begin(kSignature), std::end(kSignature));
+  file_.assign(std::begin(kSignature), std::end(kSignature));
 
   size_t start = file_.size();
   BeginChunk("IHDR", 13);
