@@ -63,6 +63,31 @@ constexpr size_t kRunSlack = 4;
 // after the row.
 template <typename ColourOf>
 void FillRuns(const std::vector<int>& run_end, uint32_t* line, ColourOf colour_of) {
+#if defined(__SSE2__)
+  // Four pixels to every dot (320 dots in a 1280-pixel area, the window's usual size), four dots
+  // at a time: in a 1280 x 960 window under Xvfb the player took a sixth less processor time
+  // than with the runs one by one.
+  // A row four times as wide as the source has runs of four pixels only.
+  const size_t count = run_end.size();
+  if (run_end.back() == static_cast<int>(4 * count)) {
+    size_t c = 0;
+    for (; c + 4 <= count; c += 4) {
+      const __m128i four = _mm_setr_epi32(
+          static_cast<int>(colour_of(c)), static_cast<int>(colour_of(c + 1)),
+          static_cast<int>(colour_of(c + 2)), static_cast<int>(colour_of(c + 3)));
+      auto* to = reinterpret_cast<__m128i*>(line + 4 * c);
+      _mm_storeu_si128(to, _mm_shuffle_epi32(four, 0x00));
+      _mm_storeu_si128(to + 1, _mm_shuffle_epi32(four, 0x55));
+      _mm_storeu_si128(to + 2, _mm_shuffle_epi32(four, 0xAA));
+      _mm_storeu_si128(to + 3, _mm_shuffle_epi32(four, 0xFF));
+    }
+    for (; c < count; ++c) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 4 * c),
+                       _mm_set1_epi32(static_cast<int>(colour_of(c))));
+    }
+    return;
+  }
+#endif
   int x = 0;
   for (size_t c = 0; c < run_end.size(); ++c) {
     const int end = run_end[c];

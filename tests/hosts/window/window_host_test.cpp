@@ -463,7 +463,8 @@ TEST(MonitorArea, StretchOfAnySizeKeepsToTheDotUnderEachCentreAndToTheArea) {
     int source_width, source_height, width, height;
   };
   for (const Case c : {Case{320, 200, 1440, 1080}, Case{320, 200, 1283, 961}, Case{3, 2, 17, 5},
-                       Case{320, 200, 7, 3}, Case{640, 400, 1280, 960}}) {
+                       Case{320, 200, 7, 3}, Case{640, 400, 1280, 960}, Case{320, 200, 1280, 960},
+                       Case{7, 2, 28, 5}}) {
     RgbImage source(c.source_width, c.source_height);
     for (size_t i = 0; i < source.pixels.size(); ++i) source.pixels[i] = static_cast<uint32_t>(i);
     const int pitch = c.width + 5;
