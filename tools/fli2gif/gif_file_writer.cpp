@@ -8,11 +8,18 @@
 #include <stdexcept>
 #include <utility>
 
+#include "tools/fli2png/encoder_count.h"
+
 namespace fli2gif {
 namespace {
 
 constexpr int kColourResolution = 8;
 constexpr size_t kJobsPerEncoder = 4;
+// An encoder's working space per pixel of the picture: its jobs waiting and in work (each the
+// picture and what it covers, then its compressed bytes), the transparent variant, and the bytes
+// of both variants. Peak resident size grew by 190 MB per encoder on 4096 x 4096 noise, which
+// compresses worst.
+constexpr uint64_t kWorkingBytesPerPixel = 12;
 
 std::string GifError(int code) {
   const char* text = GifErrorString(code);
@@ -129,7 +136,7 @@ GifFileWriter::GifFileWriter(std::FILE* file, int width, int height,
     header_gif_ = nullptr;
     throw std::runtime_error(message);
   }
-  if (encoders == 0) encoders = std::max(1u, std::thread::hardware_concurrency());
+  if (encoders == 0) encoders = fli2png::EncoderCount(width, height, kWorkingBytesPerPixel);
   window_ = encoders * kJobsPerEncoder;
   for (unsigned i = 0; i < encoders; ++i) encoders_.emplace_back([this] { EncoderLoop(); });
 }

@@ -1,8 +1,9 @@
 // Writes an animated GIF through giflib: the screen with the global palette, the loop extension,
 // then the planned frames, each with its graphics control (delay, transparency, left in place
-// under the next frame) and its image. The frames' pictures are compressed on every core, each
-// by a giflib encoder of its own into memory, and written in order; a frame that offers a
-// transparent variant is stored in whichever of the two comes out smaller.
+// under the next frame) and its image. The frames' pictures are compressed on every core (fewer on
+// huge pictures, fli2png::EncoderCount), each by a giflib encoder of its own into memory, and
+// written in order; a frame that offers a transparent variant is stored in whichever of the two
+// comes out smaller.
 #pragma once
 
 #include <condition_variable>
@@ -26,6 +27,7 @@ namespace fli2gif {
 class GifFileWriter {
  public:
   // Writes the screen and loop extension to `file` at once. `loop`: play forever, else once.
+  // `encoders` 0: as many as fli2png::EncoderCount allows for the picture's size.
   // Throws std::runtime_error when giflib refuses.
   GifFileWriter(std::FILE* file, int width, int height, const platform::DacPalette& global,
                 bool loop, unsigned encoders = 0);

@@ -103,12 +103,13 @@ int Run(const std::string& file, const std::string& out_dir) {
   const bool write_pictures = out_dir != "-";
   if (write_pictures) fs::create_directories(out_dir);
 
-  std::optional<fli2png::PngExportPool> pool;
-  if (write_pictures) pool.emplace(out_dir);
+  std::optional<fli2png::PngExportPool> pool;  // made for the size of the first picture
   const fli2png::RenderOutcome outcome =
       fli2png::RenderFrames(checked.DosName(file), [&](const fli2png::ShownFrame& frame) {
-        return !pool || pool->Submit(frame.record_number, frame.pixels, frame.width,
-                                     frame.height, *frame.colours);
+        if (!write_pictures) return true;
+        if (!pool) pool.emplace(out_dir, frame.width, frame.height);
+        return pool->Submit(frame.record_number, frame.pixels, frame.width, frame.height,
+                            *frame.colours);
       });
   // Every picture handed over is on disk before the program says how the playback ended.
   const std::optional<std::string> write_error = pool ? pool->Finish() : std::nullopt;

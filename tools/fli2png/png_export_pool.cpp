@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "tools/fli2png/encoder_count.h"
+
 namespace fli2png {
 
 namespace {
@@ -11,14 +13,18 @@ namespace {
 // Pictures per encoder that may wait or be in work at a time: enough that no encoder idles while
 // the playback makes the next one.
 constexpr size_t kSlotsPerEncoder = 2;
+// An encoder's working space per pixel of the picture: its slots, the filtered rows and the file's
+// bytes. Peak resident size grew by 66 MB per encoder on 4096 x 4096 noise, which compresses
+// worst.
+constexpr uint64_t kWorkingBytesPerPixel = 4;
 
 }  // namespace
 
-PngExportPool::PngExportPool(std::string out_dir, unsigned encoders)
+PngExportPool::PngExportPool(std::string out_dir, int width, int height, unsigned encoders)
     : out_dir_(std::move(out_dir)) {
-  if (encoders == 0) encoders = std::max(1u, std::thread::hardware_concurrency());
+  if (encoders == 0) encoders = EncoderCount(width, height, kWorkingBytesPerPixel);
   free_slots_.resize(static_cast<size_t>(encoders) * kSlotsPerEncoder);
-  for (Picture& slot : free_slots_) slot.pixels.resize(platform::kFrameBufferBytes);
+  for (Picture& slot : free_slots_) slot.pixels.reserve(static_cast<size_t>(width) * height);
   encoders_.reserve(encoders);
   for (unsigned i = 0; i < encoders; ++i) encoders_.emplace_back([this] { EncoderLoop(); });
 }

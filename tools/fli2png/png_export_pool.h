@@ -1,7 +1,8 @@
-// Writes the pictures of an export as PNG files on every core: the playback hands over one picture
-// after another, in frame order, and a pool of encoders, one thread each, compresses and writes
-// them. At most a few pictures per encoder wait at a time; a playback that runs ahead waits for a
-// free one, so memory stays bounded however long the animation is.
+// Writes the pictures of an export as PNG files on every core (fewer on huge pictures,
+// EncoderCount): the playback hands over one picture after another, in frame order, and a pool of
+// encoders, one thread each, compresses and writes them. At most a few pictures per encoder wait at
+// a time; a playback that runs ahead waits for a free one, so memory stays bounded however long the
+// animation is.
 #pragma once
 
 #include <condition_variable>
@@ -21,8 +22,9 @@ namespace fli2png {
 
 class PngExportPool {
  public:
-  // `encoders` 0: one per processor.
-  explicit PngExportPool(std::string out_dir, unsigned encoders = 0);
+  // For pictures of width x height. `encoders` 0: one per processor, fewer on huge pictures
+  // (EncoderCount).
+  PngExportPool(std::string out_dir, int width, int height, unsigned encoders = 0);
   ~PngExportPool();  // waits for what was handed over
   PngExportPool(const PngExportPool&) = delete;
   PngExportPool& operator=(const PngExportPool&) = delete;
