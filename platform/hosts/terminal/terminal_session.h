@@ -2,7 +2,8 @@
 // screen, and given back exactly as it was found on every way out. A normal end restores it
 // through Restore (or the destructor); a fatal signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT, the
 // crash signals and any other that would end the program) restores it in the handler, with
-// async-signal-safe calls only, and is then raised again. Ctrl-Z from outside (SIGTSTP) gives the terminal back while stopped.
+// async-signal-safe calls only, and is then raised again. Ctrl-Z from outside (SIGTSTP) gives
+// the terminal back while stopped.
 #pragma once
 
 #include <termios.h>
