@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
         if (!platform::ParseNumber(optarg, 0, player::kMaxSpeedJiffies, jiffies)) {
           return platform::ReportMisuse(
               kProgram,
-              "--speed takes a number of jiffies from 0 to 504, not '" + std::string(optarg) + "'");
+              "--speed takes a number of jiffies from 0 to " +
+                  std::to_string(player::kMaxSpeedJiffies) + ", not '" + std::string(optarg) + "'");
         }
         play.speed_jiffies = static_cast<uint16_t>(jiffies);
         play_option = true;
