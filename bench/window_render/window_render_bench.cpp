@@ -1,7 +1,7 @@
 // The processor's share of one present in the window host: drawing the screen (the picture in
 // the DAC's colours, or the text screen with the font) and stretching it to the window's 4:3
 // area, at the sizes a window starts with. The reference is a memcpy of the window's bytes, the
-// least that any present of that size must write.
+// least that any present of that size must write where the display does not repeat rows.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -34,25 +34,51 @@ void BM_CopyWindowBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyWindowBytes)->Apply(WindowSizes);
 
+// A mode 13h picture whose neighbouring dots differ, and a palette of as many colours.
+struct BenchPicture {
+  std::vector<uint8_t> frame = std::vector<uint8_t>(platform::kFrameBufferBytes);
+  platform::DacPalette dac{};
+  BenchPicture() {
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 7 + i / 320);
+    for (size_t i = 0; i < dac.size(); ++i) dac[i] = {uint8_t(i / 4), uint8_t(i % 64), 33};
+  }
+};
+
 void BM_PictureToWindow(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0));
   const int height = static_cast<int>(state.range(1));
-  std::vector<uint8_t> frame(platform::kFrameBufferBytes);
-  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 7 + i / 320);
-  platform::DacPalette dac{};
-  for (int i = 0; i < 256; ++i) dac[static_cast<size_t>(i)] = {uint8_t(i / 4), uint8_t(i % 64), 33};
+  const BenchPicture picture;
   const platform::AreaRect area = platform::MonitorArea(width, height);
   std::vector<uint32_t> window(static_cast<size_t>(width) * height);
   for (auto _ : state) {
     std::array<uint32_t, 256> colours{};
-    for (size_t i = 0; i < colours.size(); ++i) colours[i] = platform::DacEntryToRgb(dac[i]);
-    platform::StretchPicture(frame.data(), platform::kPictureWidth, platform::kPictureHeight,
+    for (size_t i = 0; i < colours.size(); ++i) colours[i] = platform::DacEntryToRgb(picture.dac[i]);
+    platform::StretchPicture(picture.frame.data(), platform::kPictureWidth, platform::kPictureHeight,
                              colours, area.width, area.height,
                              &window[static_cast<size_t>(area.y) * width + area.x], width);
     benchmark::ClobberMemory();
   }
 }
 BENCHMARK(BM_PictureToWindow)->Apply(WindowSizes);
+
+// The same picture as a display that repeats rows itself takes it: each of its 200 rows
+// stretched to the area's width once.
+void BM_PictureRowsToWindow(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  const BenchPicture picture;
+  const platform::AreaRect area = platform::MonitorArea(width, height);
+  std::vector<uint32_t> rows(static_cast<size_t>(area.width) * platform::kPictureHeight +
+                             platform::kStretchRowSlack);
+  for (auto _ : state) {
+    std::array<uint32_t, 256> colours{};
+    for (size_t i = 0; i < colours.size(); ++i) colours[i] = platform::DacEntryToRgb(picture.dac[i]);
+    platform::StretchPictureRows(picture.frame.data(), platform::kPictureWidth, platform::kPictureHeight,
+                                 colours, area.width, rows.data(), area.width);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PictureRowsToWindow)->Apply(WindowSizes);
 
 void BM_TextScreenToWindow(benchmark::State& state) {
   std::string error;

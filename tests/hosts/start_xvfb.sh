@@ -3,13 +3,23 @@
 # descriptor 3, so that tests running side by side never share one. Needs $work, the array
 # background (the processes the test ends at cleanup) and fail.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  background+=($!)
+  another_xvfb xvfb -screen 0 1280x1024x24
+  export DISPLAY=$xvfb_display
+  unset WAYLAND_DISPLAY
+}
+
+# another_xvfb NAME XVFB_OPTION...: one more X server, its log in $work/NAME.log; its display in
+# $xvfb_display and its process in $xvfb_pid.
+another_xvfb() {
+  local name=$1
+  shift
+  Xvfb -displayfd 3 "$@" -nolisten tcp 3>"$work/$name.display" 2>"$work/$name.log" &
+  xvfb_pid=$!
+  background+=("$xvfb_pid")
   for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
+    [ -s "$work/$name.display" ] && break
     sleep 0.1
   done
-  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  export DISPLAY=":$(head -n 1 "$work/display")"
-  unset WAYLAND_DISPLAY
+  [ -s "$work/$name.display" ] || fail "Xvfb $* did not start: $(cat "$work/$name.log")"
+  xvfb_display=":$(head -n 1 "$work/$name.display")"
 }

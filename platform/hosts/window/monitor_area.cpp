@@ -54,9 +54,6 @@ void WriteRow(uint32_t* to, const uint32_t* from, size_t count) {
 #endif
 }
 
-// Pixels a run may write past its end: FillRuns stores whole groups of four.
-constexpr size_t kRunSlack = 4;
-
 // Dot c of a source row (its colour given by `colour_of(c)`) into the pixels of `line` from the
 // end of the run before up to run_end[c]. Each run is written in groups of four pixels, the last
 // group running on into the next run (which then writes its own dots over it) or into the slack
@@ -87,6 +84,18 @@ void FillRuns(const std::vector<int>& run_end, uint32_t* line, ColourOf colour_o
     }
     return;
   }
+  // Two pixels to every dot (a 640 x 480 window), two dots to a store.
+  if (run_end.back() == static_cast<int>(2 * count)) {
+    size_t c = 0;
+    for (; c + 2 <= count; c += 2) {
+      const auto first = static_cast<int>(colour_of(c));
+      const auto second = static_cast<int>(colour_of(c + 1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 2 * c),
+                       _mm_setr_epi32(first, first, second, second));
+    }
+    for (; c < count; ++c) line[2 * c] = line[2 * c + 1] = colour_of(c);
+    return;
+  }
 #endif
   int x = 0;
   for (size_t c = 0; c < run_end.size(); ++c) {
@@ -102,21 +111,28 @@ void FillRuns(const std::vector<int>& run_end, uint32_t* line, ColourOf colour_o
   }
 }
 
+// Window pixels left of the centre-sampling boundary after source dot c show dots up to c, so the
+// dots of a row are runs: dot c fills the pixels up to the returned run_end[c]. Filling runs
+// costs a third of looking up the dot of every pixel.
+std::vector<int> RunEnds(int source_width, int width) {
+  std::vector<int> run_end(static_cast<size_t>(source_width), 0);
+  for (int x = 0; x < width; ++x) {
+    run_end[static_cast<size_t>(SourceIndex(x, width, source_width))] = x + 1;
+  }
+  for (size_t c = 1; c < run_end.size(); ++c) run_end[c] = std::max(run_end[c], run_end[c - 1]);
+  return run_end;
+}
+
 // Stretches a source of `source_width` x `source_height` dots, whose row r `fill_row(r, run_end,
 // line)` draws with FillRuns.
 template <typename FillRow>
 void Stretch(int source_width, int source_height, int width, int height, uint32_t* destination,
              int pitch_pixels, FillRow fill_row) {
   if (width <= 0 || height <= 0 || source_width <= 0 || source_height <= 0) return;
-  // Window pixels left of the centre-sampling boundary after source dot c show dots up to c, so
-  // the dots of a row are runs: dot c fills the pixels up to run_end[c]. Filling runs costs a
-  // third of looking up the dot of every pixel.
-  std::vector<int> run_end(static_cast<size_t>(source_width), 0);
-  for (int x = 0; x < width; ++x) run_end[static_cast<size_t>(SourceIndex(x, width, source_width))] = x + 1;
-  for (size_t c = 1; c < run_end.size(); ++c) run_end[c] = std::max(run_end[c], run_end[c - 1]);
+  const std::vector<int> run_end = RunEnds(source_width, width);
   // Each stretched row is made once, in memory of our own, and copied to every window row that
   // shows it: the window's memory (shared with the display server) is only written, never read.
-  std::vector<uint32_t> line(static_cast<size_t>(width) + kRunSlack);
+  std::vector<uint32_t> line(static_cast<size_t>(width) + kStretchRowSlack);
   int previous_row = -1;
   for (int y = 0; y < height; ++y) {
     const int row = SourceIndex(y, height, source_height);
@@ -130,6 +146,19 @@ void Stretch(int source_width, int source_height, int width, int height, uint32_
 #if defined(__SSE2__)
   _mm_sfence();  // the streamed rows are all in memory before anyone is told of them
 #endif
+}
+
+// Each of the source's rows stretched to `width`, straight into `destination`: a row's last group
+// of four runs on into the next row, which is drawn after it, or into the slack after the last.
+template <typename FillRow>
+void StretchRows(int source_width, int source_height, int width, uint32_t* destination,
+                 int pitch_pixels, FillRow fill_row) {
+  if (width <= 0 || source_width <= 0 || source_height <= 0) return;
+  const std::vector<int> run_end = RunEnds(source_width, width);
+  for (int row = 0; row < source_height; ++row) {
+    fill_row(static_cast<size_t>(row), run_end,
+             destination + static_cast<ptrdiff_t>(row) * pitch_pixels);
+  }
 }
 }  // namespace
 
@@ -150,6 +179,29 @@ void StretchPicture(const uint8_t* pixels, int picture_width, int picture_height
             const uint8_t* from = pixels + row * static_cast<size_t>(picture_width);
             FillRuns(run_end, line, [&](size_t c) { return colours[from[c]]; });
           });
+}
+
+int SourceRow(int y, int height, int source_height) {
+  return SourceIndex(y, height, source_height);
+}
+
+void StretchNearestRows(const RgbImage& source, int width, uint32_t* destination,
+                        int pitch_pixels) {
+  StretchRows(source.width, source.height, width, destination, pitch_pixels,
+              [&](size_t row, const std::vector<int>& run_end, uint32_t* line) {
+                const uint32_t* from = &source.pixels[row * static_cast<size_t>(source.width)];
+                FillRuns(run_end, line, [from](size_t c) { return from[c]; });
+              });
+}
+
+void StretchPictureRows(const uint8_t* pixels, int picture_width, int picture_height,
+                        const std::array<uint32_t, 256>& colours, int width,
+                        uint32_t* destination, int pitch_pixels) {
+  StretchRows(picture_width, picture_height, width, destination, pitch_pixels,
+              [&](size_t row, const std::vector<int>& run_end, uint32_t* line) {
+                const uint8_t* from = pixels + row * static_cast<size_t>(picture_width);
+                FillRuns(run_end, line, [&](size_t c) { return colours[from[c]]; });
+              });
 }
 
 RgbImage StretchNearest(const RgbImage& source, int width, int height) {

@@ -39,4 +39,16 @@ void StretchPicture(const uint8_t* pixels, int picture_width, int picture_height
                     const std::array<uint32_t, 256>& colours, int width, int height,
                     uint32_t* destination, int pitch_pixels);
 
+// The stretch in two halves, for a display that repeats rows itself: each source row stretched
+// to `width` pixels, rows `pitch_pixels` apart in `destination`, which has room for
+// kStretchRowSlack pixels after the last row; and the source row that row `y` of an area
+// `height` rows high shows. Together they draw what StretchNearest and StretchPicture draw.
+inline constexpr size_t kStretchRowSlack = 4;
+void StretchNearestRows(const RgbImage& source, int width, uint32_t* destination,
+                        int pitch_pixels);
+void StretchPictureRows(const uint8_t* pixels, int picture_width, int picture_height,
+                        const std::array<uint32_t, 256>& colours, int width,
+                        uint32_t* destination, int pitch_pixels);
+int SourceRow(int y, int height, int source_height);
+
 }  // namespace platform

@@ -164,7 +164,8 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string& error,
     return nullptr;
   }
   WatchForWindowLoss(window);
-  if (SDL_GetWindowSurface(window) == nullptr) {
+  std::unique_ptr<X11RowPresenter> rows = X11RowPresenter::Open(window);
+  if (rows == nullptr && SDL_GetWindowSurface(window) == nullptr) {
     error = ProgramName() + ": cannot draw in the window: " + SDL_GetError();
     SDL_DestroyWindow(window);
     SDL_Quit();
@@ -173,14 +174,15 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string& error,
   SDL_SetWindowMinimumSize(window, kPictureWidth, kPictureHeight);
   FitFramedWindow(window, usable, scale);
   SDL_StartTextInput();
-  return std::unique_ptr<WindowHost>(new WindowHost(std::move(*font), window));
+  return std::unique_ptr<WindowHost>(new WindowHost(std::move(*font), window, std::move(rows)));
 }
 
-WindowHost::WindowHost(Cp437Font font, SDL_Window* window)
+WindowHost::WindowHost(Cp437Font font, SDL_Window* window, std::unique_ptr<X11RowPresenter> rows)
     : font_(std::move(font)),
       window_(window),
       display_fd_(DisplayConnection(window)),
-      opened_at_(std::chrono::steady_clock::now()) {
+      opened_at_(std::chrono::steady_clock::now()),
+      rows_presenter_(std::move(rows)) {
   presenter_ = std::thread([this] { PresenterLoop(); });
   g_ending_signal = 0;
   for (size_t i = 0; i < kEndingSignals.size(); ++i) {
@@ -208,6 +210,7 @@ void WindowHost::Close() {
   }
   handover_ready_.notify_one();
   presenter_.join();
+  rows_presenter_.reset();
   // A window already gone is left to the display, which frees what was the window's when the
   // program's connection closes: SDL would hide it first and wait for an unmapping that never
   // comes.
@@ -513,6 +516,34 @@ void WindowHost::Draw(const Shown& screen, bool whole_window) {
       StretchNearest(screen_image_, width, height, to, pitch_pixels);
     }
   };
+
+  if (rows_presenter_ != nullptr) {
+    int window_width = 0;
+    int window_height = 0;
+    {
+      const std::lock_guard lock(sdl_mutex_);
+      SDL_GetWindowSizeInPixels(window_, &window_width, &window_height);
+    }
+    const AreaRect area =
+        MonitorArea(window_width, window_height, screen.aspect_width, screen.aspect_height);
+    const int source_height = picture ? screen.picture_height : screen_image_.height;
+    const std::array<uint32_t, 256> colours = PixelColours(screen.colours);
+    const auto fill_rows = [&](uint32_t* rows, int pitch_pixels) {
+      if (picture) {
+        StretchPictureRows(screen.memory.data(), screen.picture_width, screen.picture_height,
+                           colours, area.width, rows, pitch_pixels);
+      } else {
+        StretchNearestRows(screen_image_, area.width, rows, pitch_pixels);
+      }
+    };
+    if (rows_presenter_->Draw(window_width, window_height, area, source_height, whole_window,
+                              fill_rows)) {
+      return;
+    }
+    // No shared memory to be had for these rows: SDL draws from now on, the whole window.
+    rows_presenter_.reset();
+    whole_window = true;
+  }
 
   const std::lock_guard lock(sdl_mutex_);
   // The window's own surface (shared memory with the X server where it can) is drawn straight

@@ -4,7 +4,8 @@
 // The program's thread takes the window's events and, when the screen has changed, hands a copy
 // of it to a presenter thread of the host's own, which draws it into the window. So drawing and
 // the wait for the X server never lengthen the system's waits. Every call into SDL, from either
-// thread, holds `sdl_mutex_`.
+// thread, holds `sdl_mutex_`. On an X11 display the presenter draws through a connection of its
+// own (X11RowPresenter); elsewhere into SDL's window surface.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -27,6 +28,7 @@
 #include "platform/hosts/window/bios_keys.h"
 #include "platform/hosts/window/psf_font.h"
 #include "platform/hosts/window/rgb_image.h"
+#include "platform/hosts/window/x11_row_presenter.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -88,7 +90,7 @@ class WindowHost final : public Host {
     bool blink_on = true;
   };
 
-  WindowHost(Cp437Font font, SDL_Window* window);
+  WindowHost(Cp437Font font, SDL_Window* window, std::unique_ptr<X11RowPresenter> rows);
   // Both with `sdl_mutex_` held.
   void TakeEvents(Machine& machine);
   void TakeKeyDown(Machine& machine, const SDL_KeyboardEvent& event);
@@ -137,6 +139,7 @@ class WindowHost final : public Host {
   bool handover_whole_window_ = false;
   bool stopping_ = false;
   // The presenter's own.
+  std::unique_ptr<X11RowPresenter> rows_presenter_;  // null: SDL's window surface is drawn
   RgbImage screen_image_;            // the 640 x 400 text screen
   std::vector<uint32_t> stretched_;  // for a window surface of another pixel format
   std::thread presenter_;

@@ -464,7 +464,7 @@ TEST(MonitorArea, StretchOfAnySizeKeepsToTheDotUnderEachCentreAndToTheArea) {
   };
   for (const Case c : {Case{320, 200, 1440, 1080}, Case{320, 200, 1283, 961}, Case{3, 2, 17, 5},
                        Case{320, 200, 7, 3}, Case{640, 400, 1280, 960}, Case{320, 200, 1280, 960},
-                       Case{7, 2, 28, 5}}) {
+                       Case{7, 2, 28, 5}, Case{320, 200, 640, 480}, Case{5, 3, 10, 7}}) {
     RgbImage source(c.source_width, c.source_height);
     for (size_t i = 0; i < source.pixels.size(); ++i) source.pixels[i] = static_cast<uint32_t>(i);
     const int pitch = c.width + 5;
@@ -494,6 +494,30 @@ TEST(MonitorArea, StretchOfAnySizeKeepsToTheDotUnderEachCentreAndToTheArea) {
                    c.width, c.height, straight.data(), pitch);
     StretchNearest(drawn, c.width, c.height, window.data(), pitch);
     ASSERT_EQ(straight, window);
+
+    // For a display that repeats rows itself: the source rows stretched once each, then each
+    // window row taken from the row SourceRow names, draw the same; the rows keep to their memory.
+    const size_t rows_size = static_cast<size_t>(pitch) * c.source_height;
+    for (const bool from_indices : {false, true}) {
+      std::vector<uint32_t> rows(rows_size + 64, kUntouched);
+      if (from_indices) {
+        StretchPictureRows(indices.data(), c.source_width, c.source_height,
+                           platform::PixelColours(colours), c.width, rows.data(), pitch);
+      } else {
+        StretchNearestRows(drawn, c.width, rows.data(), pitch);
+      }
+      for (size_t i = rows_size + platform::kStretchRowSlack; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i], kUntouched) << "written " << i - rows_size << " past the rows";
+      }
+      for (int y = 0; y < c.height; ++y) {
+        const int row = platform::SourceRow(y, c.height, c.source_height);
+        ASSERT_TRUE(std::equal(&window[static_cast<size_t>(y) * pitch],
+                               &window[static_cast<size_t>(y) * pitch + c.width],
+                               &rows[static_cast<size_t>(row) * pitch]))
+            << c.source_width << "x" << c.source_height << " to " << c.width << "x" << c.height
+            << " row " << y << (from_indices ? " from indices" : "");
+      }
+    }
   }
 }
 

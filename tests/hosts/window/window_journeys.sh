@@ -150,19 +150,26 @@ for how in destroy TERM HUP; do
 done
 
 step "the display goes away"
-Xvfb -displayfd 4 -screen 0 800x600x24 -nolisten tcp 4>"$work/display-2" 2>"$work/xvfb-2.log" &
-second_xvfb=$!
-background+=("$second_xvfb")
-for _ in $(seq 100); do
-  [ -s "$work/display-2" ] && break
-  sleep 0.1
-done
-[ -s "$work/display-2" ] || fail "a second Xvfb did not start: $(cat "$work/xvfb-2.log")"
-DISPLAY=":$(head -n 1 "$work/display-2")" start display-gone "$work" "$bin/window_demo_flow"
-kill "$second_xvfb"
+another_xvfb gone -screen 0 800x600x24
+DISPLAY=$xvfb_display start display-gone "$work" "$bin/window_demo_flow"
+kill "$xvfb_pid"
 finish display-gone 255
 [ "$(wc -l <"$work/display-gone.err")" = 1 ] && grep -q "the display has gone away" "$work/display-gone.err" ||
   fail "the display's end: $(cat "$work/display-gone.err")"
+
+step "a display without shared memory: the same text screen and picture, also resized"
+another_xvfb no-shm -screen 0 1280x1024x24 -extension MIT-SHM
+shared_memory_display=$DISPLAY
+export DISPLAY=$xvfb_display
+start no-shm "$work" "$bin/window_demo_flow"
+wait_for text "$work/demo/text.dump"
+key Return  # the text screen takes keys until Enter
+wait_for picture "$work/demo/picture.png"
+timeout 10 xdotool windowsize "$window" 1000 600
+wait_for picture "$work/demo/picture.png"
+key q
+finish no-shm 0
+export DISPLAY=$shared_memory_display
 
 if command -v openbox >/dev/null && [ -x "$bin/window_close_request" ]; then
   step "under a window manager: a framed window that fits, Alt+Enter for full screen"
