@@ -9,11 +9,12 @@ start_xvfb() {
 }
 
 # another_xvfb NAME XVFB_OPTION...: one more X server, its log in $work/NAME.log; its display in
-# $xvfb_display and its process in $xvfb_pid.
+# $xvfb_display and its process in $xvfb_pid. $xvfb_launcher, if set, is the command it runs
+# under (such as `unshare --ipc`, which execs the server in the same process).
 another_xvfb() {
   local name=$1
   shift
-  Xvfb -displayfd 3 "$@" -nolisten tcp 3>"$work/$name.display" 2>"$work/$name.log" &
+  ${xvfb_launcher:-} Xvfb -displayfd 3 "$@" -nolisten tcp 3>"$work/$name.display" 2>"$work/$name.log" &
   xvfb_pid=$!
   background+=("$xvfb_pid")
   for _ in $(seq 100); do

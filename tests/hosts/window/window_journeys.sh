@@ -157,19 +157,31 @@ finish display-gone 255
 [ "$(wc -l <"$work/display-gone.err")" = 1 ] && grep -q "the display has gone away" "$work/display-gone.err" ||
   fail "the display's end: $(cat "$work/display-gone.err")"
 
-step "a display without shared memory: the same text screen and picture, also resized"
-another_xvfb no-shm -screen 0 1280x1024x24 -extension MIT-SHM
+# Without the extension, and with a server that cannot see this process's shared memory, as
+# one on another machine (where namespaces can be made).
 shared_memory_display=$DISPLAY
-export DISPLAY=$xvfb_display
-start no-shm "$work" "$bin/window_demo_flow"
-wait_for text "$work/demo/text.dump"
-key Return  # the text screen takes keys until Enter
-wait_for picture "$work/demo/picture.png"
-timeout 10 xdotool windowsize "$window" 1000 600
-wait_for picture "$work/demo/picture.png"
-key q
-finish no-shm 0
-export DISPLAY=$shared_memory_display
+for apart in no-extension other-namespace; do
+  if [ "$apart" = no-extension ]; then
+    another_xvfb no-shm -screen 0 1280x1024x24 -extension MIT-SHM
+  elif unshare --ipc true 2>/dev/null; then
+    xvfb_launcher="unshare --ipc" another_xvfb apart -screen 0 1280x1024x24
+  else
+    echo "(no IPC namespace can be made here: the server apart is not tried)"
+    continue
+  fi
+  step "a display that shares no memory with us ($apart): the same screens, also resized"
+  export DISPLAY=$xvfb_display
+  start "$apart" "$work" "$bin/window_demo_flow"
+  wait_for text "$work/demo/text.dump"
+  key Return  # the text screen takes keys until Enter
+  wait_for picture "$work/demo/picture.png"
+  timeout 10 xdotool windowsize "$window" 1000 600
+  wait_for picture "$work/demo/picture.png"
+  key q
+  finish "$apart" 0
+  [ -s "$work/$apart.err" ] && fail "$apart: $(cat "$work/$apart.err")"
+  export DISPLAY=$shared_memory_display
+done
 
 if command -v openbox >/dev/null && [ -x "$bin/window_close_request" ]; then
   step "under a window manager: a framed window that fits, Alt+Enter for full screen"
