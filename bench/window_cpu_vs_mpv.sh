@@ -108,8 +108,10 @@ a=$(median "${ours_cpu[@]}") b=$(median "${theirs_cpu[@]}")
 ar=$(median "${ours_rss[@]}") br=$(median "${theirs_rss[@]}")
 echo "window 1280 x 960, 140 frames at 1 jiffy; $rounds rounds of $seconds s, alternating; load $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
 ax=$(median "${ours_x[@]}") bx=$(median "${theirs_x[@]}")
-echo "pelvano                 : median CPU $a % of wall time, max RSS $((ar / 1024)) MiB; X server $ax %"
-echo "mpv --vo=x11 --loop     : median CPU $b % of wall time, max RSS $((br / 1024)) MiB; X server $bx %"
+echo "pelvano                 : median CPU $a % of wall time, max RSS $((ar / 1024)) MiB;" \
+  "X server $ax %"
+echo "mpv --vo=x11 --loop     : median CPU $b % of wall time, max RSS $((br / 1024)) MiB;" \
+  "X server $bx %"
 awk -v a="$a" -v b="$b" -v ar="$ar" -v br="$br" 'BEGIN {
   printf "ratio pelvano / mpv: CPU %.3f (target: at most 0.100), memory %.3f (target: below 0.250)\n", a / b, ar / br
   exit (a <= 0.1 * b && ar * 4 < br) ? 0 : 1

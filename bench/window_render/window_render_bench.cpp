@@ -52,8 +52,11 @@ void BM_PictureToWindow(benchmark::State& state) {
   std::vector<uint32_t> window(static_cast<size_t>(width) * height);
   for (auto _ : state) {
     std::array<uint32_t, 256> colours{};
-    for (size_t i = 0; i < colours.size(); ++i) colours[i] = platform::DacEntryToRgb(picture.dac[i]);
-    platform::StretchPicture(picture.frame.data(), platform::kPictureWidth, platform::kPictureHeight,
+    for (size_t i = 0; i < colours.size(); ++i) {
+      colours[i] = platform::DacEntryToRgb(picture.dac[i]);
+    }
+    platform::StretchPicture(picture.frame.data(), platform::kPictureWidth,
+                             platform::kPictureHeight,
                              colours, area.width, area.height,
                              &window[static_cast<size_t>(area.y) * width + area.x], width);
     benchmark::ClobberMemory();
@@ -72,8 +75,11 @@ void BM_PictureRowsToWindow(benchmark::State& state) {
                              platform::kStretchRowSlack);
   for (auto _ : state) {
     std::array<uint32_t, 256> colours{};
-    for (size_t i = 0; i < colours.size(); ++i) colours[i] = platform::DacEntryToRgb(picture.dac[i]);
-    platform::StretchPictureRows(picture.frame.data(), platform::kPictureWidth, platform::kPictureHeight,
+    for (size_t i = 0; i < colours.size(); ++i) {
+      colours[i] = platform::DacEntryToRgb(picture.dac[i]);
+    }
+    platform::StretchPictureRows(picture.frame.data(), platform::kPictureWidth,
+                                 platform::kPictureHeight,
                                  colours, area.width, rows.data(), area.width);
     benchmark::ClobberMemory();
   }

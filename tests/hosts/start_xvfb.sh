@@ -14,7 +14,8 @@ start_xvfb() {
 another_xvfb() {
   local name=$1
   shift
-  ${xvfb_launcher:-} Xvfb -displayfd 3 "$@" -nolisten tcp 3>"$work/$name.display" 2>"$work/$name.log" &
+  ${xvfb_launcher:-} Xvfb -displayfd 3 "$@" -nolisten tcp 3>"$work/$name.display" \
+    2>"$work/$name.log" &
   xvfb_pid=$!
   background+=("$xvfb_pid")
   for _ in $(seq 100); do
