@@ -42,6 +42,11 @@ struct BenchPicture {
     for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 7 + i / 320);
     for (size_t i = 0; i < dac.size(); ++i) dac[i] = {uint8_t(i / 4), uint8_t(i % 64), 33};
   }
+  std::array<uint32_t, 256> Colours() const {
+    std::array<uint32_t, 256> colours{};
+    for (size_t i = 0; i < colours.size(); ++i) colours[i] = platform::DacEntryToRgb(dac[i]);
+    return colours;
+  }
 };
 
 void BM_PictureToWindow(benchmark::State& state) {
@@ -51,10 +56,7 @@ void BM_PictureToWindow(benchmark::State& state) {
   const platform::AreaRect area = platform::MonitorArea(width, height);
   std::vector<uint32_t> window(static_cast<size_t>(width) * height);
   for (auto _ : state) {
-    std::array<uint32_t, 256> colours{};
-    for (size_t i = 0; i < colours.size(); ++i) {
-      colours[i] = platform::DacEntryToRgb(picture.dac[i]);
-    }
+    const std::array<uint32_t, 256> colours = picture.Colours();  // part of every present
     platform::StretchPicture(picture.frame.data(), platform::kPictureWidth,
                              platform::kPictureHeight,
                              colours, area.width, area.height,
@@ -74,10 +76,7 @@ void BM_PictureRowsToWindow(benchmark::State& state) {
   std::vector<uint32_t> rows(static_cast<size_t>(area.width) * platform::kPictureHeight +
                              platform::kStretchRowSlack);
   for (auto _ : state) {
-    std::array<uint32_t, 256> colours{};
-    for (size_t i = 0; i < colours.size(); ++i) {
-      colours[i] = platform::DacEntryToRgb(picture.dac[i]);
-    }
+    const std::array<uint32_t, 256> colours = picture.Colours();  // part of every present
     platform::StretchPictureRows(picture.frame.data(), platform::kPictureWidth,
                                  platform::kPictureHeight,
                                  colours, area.width, rows.data(), area.width);

@@ -508,10 +508,11 @@ void WindowHost::Draw(const Shown& screen, bool whole_window) {
   }
   // A picture is stretched straight from its palette indices: drawing it at its own size first
   // cost a tenth of a present.
+  const std::array<uint32_t, 256> colours = PixelColours(screen.colours);
   const auto stretch = [&](int width, int height, uint32_t* to, int pitch_pixels) {
     if (picture) {
-      StretchPicture(screen.memory.data(), screen.picture_width, screen.picture_height,
-                     PixelColours(screen.colours), width, height, to, pitch_pixels);
+      StretchPicture(screen.memory.data(), screen.picture_width, screen.picture_height, colours,
+                     width, height, to, pitch_pixels);
     } else {
       StretchNearest(screen_image_, width, height, to, pitch_pixels);
     }
@@ -527,7 +528,6 @@ void WindowHost::Draw(const Shown& screen, bool whole_window) {
     const AreaRect area =
         MonitorArea(window_width, window_height, screen.aspect_width, screen.aspect_height);
     const int source_height = picture ? screen.picture_height : screen_image_.height;
-    const std::array<uint32_t, 256> colours = PixelColours(screen.colours);
     const auto fill_rows = [&](uint32_t* rows, int pitch_pixels) {
       if (picture) {
         StretchPictureRows(screen.memory.data(), screen.picture_width, screen.picture_height,
