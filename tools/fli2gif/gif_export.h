@@ -2,8 +2,8 @@
 // shows, frames 1 to N (the ring frame shows frame 1 again and is left out, so a file that ends
 // inside it still makes a whole GIF), as an animated GIF. A file that ends inside an earlier frame
 // makes the GIF of the frames before it and fails, as fli2png does.
-// The GIF is written to a temporary file beside the destination and renamed over it only when
-// whole, so a failure never leaves a partial GIF behind.
+// The GIF goes to OUT as output_file::OutputFile writes it: a regular file is replaced only by a
+// whole GIF, a device or FIFO (or "-", standard output) is written in place.
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,12 @@
 // fli2png FILE OUTDIR: plays FILE once with pelvano's own player on a headless machine and writes
-// the picture of every frame record read as OUTDIR/0001.png, 0002.png, ... OUTDIR "-" writes
-// nothing. Exit 0 after the ring frame; 1 when FILE cannot be opened, is not a regular file or is
+// the picture of every frame record read as OUTDIR/0001.png, 0002.png, ... (as many digits as the
+// largest record number needs). OUTDIR "-" writes nothing. Exit 0 after the ring frame; 1 when FILE cannot be opened, is not a regular file or is
 // not an animation the player accepts, and when it is cut short (after the pictures before the
 // record it ends in).
 //
 // fli2png --frame N [--size S] FILE OUT.png, fli2png --size S FILE OUT.png: one picture, frame
-// record N or the first that is not all one colour, at its own size and colours or scaled to fit
-// S x S; what the thumbnailer entry runs for file managers. Exit 0 once it is written.
+// record N or the one with the most colours, at its own size and colours or scaled to fit S x S;
+// what the thumbnailer entry runs for file managers. Exit 0 once it is written.
 #include <getopt.h>
 
 #include <cerrno>
@@ -23,8 +23,13 @@
 #include "platform/standard_streams.h"
 #include "tools/fli2png/checked_file.h"
 #include "tools/fli2png/frame_render.h"
+#include "tools/fli2png/header_facts.h"
+#include "tools/fli2png/indexed_png_writer.h"
+#include "tools/fli2png/most_colourful_frame.h"
+#include "tools/fli2png/picture_names.h"
 #include "tools/fli2png/png_export_pool.h"
 #include "tools/fli2png/still_picture.h"
+#include "tools/output_file/output_file.h"
 
 namespace {
 
@@ -40,11 +45,12 @@ constexpr const char* kUsage =
     "  or:  fli2png [--frame N] [--size S] FILE OUT.png\n"
     "Plays FILE once with pelvano's own player, without real-time waits, and writes the picture\n"
     "of every frame record read as OUTDIR/0001.png, 0002.png, ... (8-bit indexed, the\n"
-    "animation's palette). OUTDIR - writes nothing.\n"
-    "With --frame or --size: one picture, as OUT.png.\n"
+    "animation's palette; as many digits as the last record's number needs, at least 4, so\n"
+    "that the names sort in frame order). OUTDIR - writes nothing.\n"
+    "With --frame or --size: one picture, as OUT.png (- for standard output).\n"
     "\n"
-    "  --frame N          the picture of frame record N (1 for the first); by default the first\n"
-    "                     that is not all one colour\n"
+    "  --frame N          the picture of frame record N (1 for the first); by default the one\n"
+    "                     with the most colours\n"
     "  --size S           scaled to fit S x S pixels (1 to 4096), in RGB: a 320 x 200 picture\n"
     "                     at the 4:3 of the screen it was made for, any other at square pixels\n"
     "  --help             show this help and exit\n"
@@ -97,63 +103,118 @@ bool Opened(const std::string& file, const fli2png::CheckedFile& checked) {
   return false;
 }
 
+// Makes OUTDIR and the folders above it as needed; the reason when it cannot be a folder.
+std::optional<std::string> ProblemMakingFolder(const std::string& out_dir) {
+  if (out_dir.empty()) return std::strerror(ENOENT);
+  std::error_code error;
+  const fs::file_status status = fs::status(out_dir, error);
+  if (fs::exists(status)) {
+    if (fs::is_directory(status)) return std::nullopt;
+    return fs::is_regular_file(status) ? "it is a file" : "it is not a folder";
+  }
+  fs::create_directories(out_dir, error);
+  if (error) return error.message();
+  return std::nullopt;
+}
+
 int Run(const std::string& file, const std::string& out_dir) {
   const fli2png::CheckedFile checked(file);
   if (!Opened(file, checked)) return kExitFailure;
   const bool write_pictures = out_dir != "-";
-  if (write_pictures) fs::create_directories(out_dir);
+  const std::optional<fli2png::HeaderFacts> facts = fli2png::ReadHeaderFacts(file);
+  const int digits = fli2png::PictureNameDigits(facts ? facts->RecordCount() : 0);
 
+  std::optional<std::string> folder_problem;
   std::optional<fli2png::PngExportPool> pool;  // made for the size of the first picture
+  uint32_t last_record = 0;
   const fli2png::RenderOutcome outcome =
       fli2png::RenderFrames(checked.DosName(file), [&](const fli2png::ShownFrame& frame) {
         if (!write_pictures) return true;
-        if (!pool) pool.emplace(out_dir, frame.width, frame.height);
+        if (!pool) {
+          // Only now, with a picture to put in it: a file that is no animation leaves no folder.
+          folder_problem = ProblemMakingFolder(out_dir);
+          if (folder_problem) return false;
+          pool.emplace(out_dir, digits, frame.width, frame.height);
+        }
+        last_record = frame.record_number;
         return pool->Submit(frame.record_number, frame.pixels, frame.width, frame.height,
                             *frame.colours);
       });
+  if (folder_problem) {
+    std::cerr << "fli2png: cannot create " << out_dir << ": " << *folder_problem << '\n';
+    return kExitFailure;
+  }
   // Every picture handed over is on disk before the program says how the playback ended.
   const std::optional<std::string> write_error = pool ? pool->Finish() : std::nullopt;
   if (write_error) {
     std::cerr << "fli2png: cannot write " << *write_error << '\n';
     return kExitFailure;
   }
-
+  if (pool) {
+    if (const auto notice = fli2png::OlderPicturesNotice(out_dir, digits, last_record)) {
+      std::cerr << "fli2png: " << *notice << '\n';
+    }
+  }
   return ExitCodeOf(file, outcome);
 }
 
-// One picture: record `frame`, or the first not all one colour (frame 1 when every one is).
+// The PNG file of one picture: indexed at its own size, or scaled in RGB.
+std::vector<uint8_t> PngFileOf(const fli2png::StillPicture& picture, std::optional<int> side) {
+  if (side) {
+    const fli2png::PictureSize size = fli2png::FitInSquare(picture.width, picture.height, *side);
+    return fli2png::RgbPngFile(fli2png::ScaledRgb(picture, size), size);
+  }
+  fli2png::IndexedPngEncoder encoder;
+  const std::span<const uint8_t> file = encoder.Encode(picture.pixels, picture.width,
+                                                       picture.height,
+                                                       fli2png::PngPaletteOf(picture.colours));
+  return {file.begin(), file.end()};
+}
+
+// One picture: record `frame`, or the one with the most colours (MostColourfulFrame), written
+// whole or not at all.
 int RunStill(const std::string& file, const std::string& out_png, std::optional<uint32_t> frame,
              std::optional<int> side) {
   const fli2png::CheckedFile checked(file);
   if (!Opened(file, checked)) return kExitFailure;
+  std::optional<output_file::OutputFile> out;
+  try {
+    out.emplace(out_png);
+  } catch (const std::exception& error) {
+    std::cerr << "fli2png: cannot write " << out_png << ": " << error.what() << '\n';
+    return kExitFailure;
+  }
+
   std::optional<fli2png::StillPicture> chosen;
-  std::optional<fli2png::StillPicture> first;
+  fli2png::MostColourfulFrame most_colourful;
   const fli2png::RenderOutcome outcome =
       fli2png::RenderFrames(checked.DosName(file), [&](const fli2png::ShownFrame& shown) {
-        const bool wanted = frame ? shown.record_number == *frame : !fli2png::IsAllOneColour(shown);
-        if (wanted) {
-          chosen = fli2png::StillPicture::Of(shown);
-          return false;  // no need to play on
+        if (!frame) {
+          most_colourful.Consider(shown);
+          return !most_colourful.Settled();
         }
-        if (!frame && !first) first = fli2png::StillPicture::Of(shown);
-        return true;
+        if (shown.record_number != *frame) return true;
+        chosen = fli2png::StillPicture::Of(shown);
+        return false;  // no need to play on
       });
-  if (!chosen && outcome.result == fli2png::RenderResult::Played) {
-    if (frame) {
-      std::cerr << "fli2png: " << file << " has " << outcome.frames_shown
-                << " frame records; there is no frame " << *frame << '\n';
-      return kExitFailure;
-    }
-    chosen = std::move(first);
+  if (frame && !chosen && outcome.result == fli2png::RenderResult::Played) {
+    std::cerr << "fli2png: " << file << " has " << outcome.frames_shown
+              << " frame records; there is no frame " << *frame << '\n';
+    return kExitFailure;
   }
+  // A preview is made of the frames there are, also when the file is cut short after them.
+  const bool previewed = outcome.result == fli2png::RenderResult::Played ||
+                         outcome.result == fli2png::RenderResult::Stopped ||
+                         outcome.result == fli2png::RenderResult::CutShort;
+  if (!frame && previewed) chosen = std::move(most_colourful.chosen());
   if (!chosen) return ExitCodeOf(file, outcome);
 
-  if (side) {
-    const fli2png::PictureSize size = fli2png::FitInSquare(chosen->width, chosen->height, *side);
-    fli2png::WriteRgbPng(out_png, fli2png::ScaledRgb(*chosen, size), size);
-  } else {
-    fli2png::WriteIndexedPng(out_png, chosen->pixels, chosen->width, chosen->height,
-                             chosen->colours);
+  try {
+    out->Write(PngFileOf(*chosen, side));
+    out->Commit();
+  } catch (const std::exception& error) {
+    std::cerr << "fli2png: cannot write " << out_png << ": " << error.what() << '\n';
+    return kExitFailure;
   }
   return 0;
 }
@@ -197,6 +258,10 @@ int main(int argc, char** argv) {
     }
   }
   const bool still = frame || side;
+  if (argc - optind > 2) {
+    return platform::ReportMisuse(kProgram, "too many arguments ('" + std::string(argv[optind + 2]) +
+                                                "' after FILE and " + (still ? "OUT.png" : "OUTDIR") + ")");
+  }
   if (argc - optind != 2) {
     return platform::ReportMisuse(kProgram, still ? "needs FILE and OUT.png" : "needs FILE and OUTDIR");
   }

@@ -141,10 +141,4 @@ void WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes) {
   if (::close(fd) != 0) fail(errno);
 }
 
-void WriteIndexedPng(const std::string& path, std::span<const uint8_t> pixels, int width,
-                     int height, const platform::DacPalette& colours) {
-  IndexedPngEncoder encoder;
-  WriteWholeFile(path, encoder.Encode(pixels, width, height, PngPaletteOf(colours)));
-}
-
 }  // namespace fli2png

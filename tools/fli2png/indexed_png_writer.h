@@ -58,8 +58,4 @@ class IndexedPngEncoder {
 // then leaves no file at `path`.
 void WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes);
 
-// One picture to `path`. Throws std::runtime_error when the file cannot be written.
-void WriteIndexedPng(const std::string& path, std::span<const uint8_t> pixels, int width,
-                     int height, const platform::DacPalette& colours);
-
 }  // namespace fli2png

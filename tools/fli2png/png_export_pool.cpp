@@ -1,10 +1,12 @@
 #include "tools/fli2png/png_export_pool.h"
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 
 #include "tools/fli2png/encoder_count.h"
+#include "tools/fli2png/picture_names.h"
 
 namespace fli2png {
 
@@ -20,8 +22,9 @@ constexpr uint64_t kWorkingBytesPerPixel = 4;
 
 }  // namespace
 
-PngExportPool::PngExportPool(std::string out_dir, int width, int height, unsigned encoders)
-    : out_dir_(std::move(out_dir)) {
+PngExportPool::PngExportPool(std::string out_dir, int name_digits, int width, int height,
+                             unsigned encoders)
+    : out_dir_(std::move(out_dir)), name_digits_(name_digits) {
   if (encoders == 0) encoders = EncoderCount(width, height, kWorkingBytesPerPixel);
   free_slots_.resize(static_cast<size_t>(encoders) * kSlotsPerEncoder);
   for (Picture& slot : free_slots_) slot.pixels.reserve(static_cast<size_t>(width) * height);
@@ -65,13 +68,24 @@ std::optional<std::string> PngExportPool::Finish() {
   std::unique_lock lock(mutex_);
   all_done_.wait(lock, [this] { return waiting_.empty() && in_progress_ == 0; });
   if (!failed_record_) return std::nullopt;
+  // An export that stops at a picture leaves the pictures before it, as one made in order would.
+  for (size_t record = *failed_record_ + 1; record < written_.size(); ++record) {
+    if (!written_[record]) continue;
+    const std::string path =
+        out_dir_ + "/" + PictureName(static_cast<uint32_t>(record), name_digits_);
+    ::unlink(path.c_str());
+  }
   return failure_;
+}
+
+bool PngExportPool::FailedBefore(uint32_t record_number) {
+  const std::lock_guard lock(mutex_);
+  return failed_record_ && *failed_record_ < record_number;
 }
 
 void PngExportPool::EncoderLoop() {
   IndexedPngEncoder encoder;
   std::string path;
-  char name[16] = {};
   std::unique_lock lock(mutex_);
   for (;;) {
     work_ready_.wait(lock, [this] { return !waiting_.empty() || stopping_; });
@@ -79,15 +93,21 @@ void PngExportPool::EncoderLoop() {
     Picture picture = std::move(waiting_.front());
     waiting_.pop_front();
     ++in_progress_;
-    const bool skip = failed_record_.has_value();
     lock.unlock();
 
     std::string error;
-    if (!skip) {
-      std::snprintf(name, sizeof name, "%04u.png", static_cast<unsigned>(picture.record_number));
-      path.assign(out_dir_).append("/").append(name);
+    bool written = false;
+    if (!FailedBefore(picture.record_number)) {
+      path.assign(out_dir_).append("/").append(
+          PictureName(picture.record_number, name_digits_));
       try {
-        WriteWholeFile(path, encoder.Encode(picture.pixels, picture.width, picture.height, picture.palette));
+        const std::span<const uint8_t> file =
+            encoder.Encode(picture.pixels, picture.width, picture.height, picture.palette);
+        // Encoding takes long: an earlier picture may have failed meanwhile.
+        if (!FailedBefore(picture.record_number)) {
+          WriteWholeFile(path, file);
+          written = true;
+        }
       } catch (const std::exception& failure) {
         error = failure.what();
       }
@@ -97,6 +117,10 @@ void PngExportPool::EncoderLoop() {
     if (!error.empty() && (!failed_record_ || picture.record_number < *failed_record_)) {
       failed_record_ = picture.record_number;
       failure_ = std::move(error);
+    }
+    if (written) {
+      if (written_.size() <= picture.record_number) written_.resize(picture.record_number + 1);
+      written_[picture.record_number] = true;
     }
     free_slots_.push_back(std::move(picture));
     --in_progress_;

@@ -22,15 +22,16 @@ namespace fli2png {
 
 class PngExportPool {
  public:
-  // For pictures of width x height. `encoders` 0: one per processor, fewer on huge pictures
-  // (EncoderCount).
-  PngExportPool(std::string out_dir, int width, int height, unsigned encoders = 0);
+  // For pictures of width x height, named by PictureName with `name_digits`. `encoders` 0: one per
+  // processor, fewer on huge pictures (EncoderCount).
+  PngExportPool(std::string out_dir, int name_digits, int width, int height, unsigned encoders = 0);
   ~PngExportPool();  // waits for what was handed over
   PngExportPool(const PngExportPool&) = delete;
   PngExportPool& operator=(const PngExportPool&) = delete;
 
   // Hands over the picture of `record_number` (written as OUTDIR/NNNN.png). False once some
-  // picture could not be written: the export should stop.
+  // picture could not be written: the export should stop. No picture after that one is written,
+  // and those already written after it (encoders work side by side) are removed by Finish.
   bool Submit(uint32_t record_number, std::span<const uint8_t> pixels, int width, int height,
               const platform::DacPalette& colours);
   // Waits until every picture handed over is written. The error of the earliest picture that
@@ -47,8 +48,10 @@ class PngExportPool {
   };
 
   void EncoderLoop();
+  bool FailedBefore(uint32_t record_number);
 
   std::string out_dir_;
+  int name_digits_;
   std::mutex mutex_;
   std::condition_variable work_ready_;
   std::condition_variable slot_free_;
@@ -58,6 +61,7 @@ class PngExportPool {
   size_t in_progress_ = 0;
   bool stopping_ = false;
   std::optional<uint32_t> failed_record_;
+  std::vector<bool> written_;  // by record number
   std::string failure_;
   std::vector<std::thread> encoders_;
 };

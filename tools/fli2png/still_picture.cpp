@@ -6,8 +6,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "tools/fli2png/indexed_png_writer.h"
-
 namespace fli2png {
 
 namespace {
@@ -50,21 +48,6 @@ StillPicture StillPicture::Of(const ShownFrame& frame) {
   still.pixels.assign(frame.pixels.begin(), frame.pixels.end());
   still.colours = *frame.colours;
   return still;
-}
-
-bool IsAllOneColour(const ShownFrame& frame) {
-  if (frame.pixels.empty()) return true;
-  const platform::DacPalette& colours = *frame.colours;
-  // Indices seen once need not be compared again.
-  std::array<bool, 256> same{};
-  const uint8_t first = frame.pixels[0];
-  same[first] = true;
-  for (const uint8_t index : frame.pixels) {
-    if (same[index]) continue;
-    if (colours[index] != colours[first]) return false;
-    same[index] = true;
-  }
-  return true;
 }
 
 PictureSize FitInSquare(int width, int height, int side) {
@@ -111,7 +94,7 @@ std::vector<uint8_t> ScaledRgb(const StillPicture& picture, PictureSize size) {
   return rgb;
 }
 
-void WriteRgbPng(const std::string& path, std::span<const uint8_t> rgb, PictureSize size) {
+std::vector<uint8_t> RgbPngFile(std::span<const uint8_t> rgb, PictureSize size) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(size.width);
@@ -119,14 +102,14 @@ void WriteRgbPng(const std::string& path, std::span<const uint8_t> rgb, PictureS
   image.format = PNG_FORMAT_RGB;
   png_alloc_size_t bytes = 0;
   if (!png_image_write_to_memory(&image, nullptr, &bytes, 0, rgb.data(), 0, nullptr)) {
-    throw std::runtime_error(path + ": " + image.message);
+    throw std::runtime_error(image.message);
   }
   std::vector<uint8_t> file(bytes);
   if (!png_image_write_to_memory(&image, file.data(), &bytes, 0, rgb.data(), 0, nullptr)) {
-    throw std::runtime_error(path + ": " + image.message);
+    throw std::runtime_error(image.message);
   }
   file.resize(bytes);
-  WriteWholeFile(path, file);
+  return file;
 }
 
 }  // namespace fli2png

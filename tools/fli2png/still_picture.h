@@ -1,6 +1,5 @@
-// One picture of an animation on its own: the frame a user asks for, or, for a file manager's
-// preview, the first that is not all one colour (an animation often starts on black), scaled to fit
-// a square at the shape the screen gave it.
+// One picture of an animation on its own: the frame a user asks for, or the one a file manager's
+// preview shows (MostColourfulFrame), scaled to fit a square at the shape the screen gave it.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +23,6 @@ struct StillPicture {
   static StillPicture Of(const ShownFrame& frame);
 };
 
-// True when every pixel shows the same colour (whatever their palette indices).
-bool IsAllOneColour(const ShownFrame& frame);
-
 struct PictureSize {
   int width = 0;
   int height = 0;
@@ -42,8 +38,7 @@ PictureSize FitInSquare(int width, int height, int side);
 // blue bytes.
 std::vector<uint8_t> ScaledRgb(const StillPicture& picture, PictureSize size);
 
-// An 8-bit RGB PNG through libpng. Throws std::runtime_error ("PATH: reason"); a file that could
-// not be written whole is removed.
-void WriteRgbPng(const std::string& path, std::span<const uint8_t> rgb, PictureSize size);
+// The bytes of an 8-bit RGB PNG, made by libpng. Throws std::runtime_error with libpng's reason.
+std::vector<uint8_t> RgbPngFile(std::span<const uint8_t> rgb, PictureSize size);
 
 }  // namespace fli2png
