@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -109,8 +110,82 @@ TEST_F(Fli2Png, AFileItCannotShowAtAllGivesAMessageAndNoPicture) {
     const CommandResult run = RunCommand({"timeout", "5", FLI2PNG_PATH, file, OutDir()});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_NE(run.standard_error.find(file.string()), std::string::npos) << run.standard_error;
-    EXPECT_TRUE(NumberedPngs(OutDir()).empty());
+    EXPECT_FALSE(fs::exists(OutDir())) << "a folder made for no picture";
   }
+}
+
+TEST_F(Fli2Png, AnOutdirThatCannotBeAFolderIsNamed) {
+  const fs::path file = WriteAnimation(fw::EncodeFile(ThreeFrames().animation));
+  const fs::path a_file = folder_.path() / "afile";
+  fw::WriteFile(a_file, {'x'});
+  struct Case {
+    std::string out_dir;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {a_file.string(), "it is a file"},
+      {(a_file / "sub").string(), "Not a directory"},
+      {"", "No such file or directory"},
+      {"/dev/null", "it is not a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out_dir);
+    const CommandResult run = Run(file, c.out_dir);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.standard_error, "fli2png: cannot create " + c.out_dir + ": " + c.reason + "\n");
+  }
+  // Folders above OUTDIR are made as needed.
+  EXPECT_EQ(Run(file, (OutDir() / "deeper").string()).exit_code, 0);
+  EXPECT_EQ(NumberedPngs(OutDir() / "deeper").size(), 4u);
+}
+
+// Numbered pictures this export does not write over are named, never removed; other files are
+// not pictures of an export.
+TEST_F(Fli2Png, OlderPicturesInTheOutdirAreNamedAndKept) {
+  const fs::path file = WriteAnimation(fw::EncodeFile(ThreeFrames().animation));
+  struct Case {
+    std::vector<std::string> there;
+    std::string notice;
+  };
+  const std::vector<Case> cases = {
+      {{"0002.png", "notes.txt", "cover.png"}, ""},
+      {{"0500.png"}, "1 older picture (0500.png)"},
+      {{"9999.png", "0005.png"}, "2 older pictures (0005.png, 9999.png)"},
+      {{"9999.png", "00002.png", "0500.png", "0003.png"}, "3 older pictures (00002.png ... 9999.png)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.notice);
+    fs::remove_all(OutDir());
+    fs::create_directories(OutDir());
+    for (const std::string& name : c.there) fw::WriteFile(OutDir() / name, {'o', 'l', 'd'});
+    const CommandResult run = Run(file, OutDir().string());
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.standard_error,
+              c.notice.empty() ? "" : "fli2png: " + OutDir().string() + " also holds " + c.notice + "\n");
+    for (const std::string& name : c.there) EXPECT_TRUE(fs::exists(OutDir() / name)) << name;
+  }
+}
+
+// 60,001 records (60,000 frames and the ring frame) of a tiny FLC: 5 digits, listed in frame
+// order by ls.
+TEST_F(Fli2Png, PictureNamesListInFrameOrderForAnyFrameCount) {
+  fw::Palette256 palette{};
+  palette[1] = {200, 10, 10};
+  fw::FlcAnimation animation;
+  animation.header.width = 4;
+  animation.header.height = 2;
+  animation.frames.push_back(fw::EncodeFlcFirstFrame(fw::Picture(8, 1), palette, 4, 2));
+  animation.frames.resize(60001);
+  const CommandResult run = Run(WriteAnimation(fw::EncodeFlcFile(animation)), OutDir().string());
+  ASSERT_EQ(run.exit_code, 0) << run.standard_error;
+  const CommandResult listed = RunCommand({"ls", OutDir().string()});
+  std::string expected;
+  for (int record = 1; record <= 60001; ++record) {
+    char name[16] = {};
+    std::snprintf(name, sizeof name, "%05d.png\n", record);
+    expected += name;
+  }
+  EXPECT_TRUE(listed.standard_output == expected) << listed.standard_output.substr(0, 200);
 }
 
 // A file cut short gives the pictures of the records read whole, then says where it ends.
@@ -135,15 +210,17 @@ TEST_F(Fli2Png, AFileCutShortGivesThePicturesSoFarAndSaysWhereItEnds) {
   }
 }
 
+// Pictures are encoded side by side; none after the one that failed is left, as in an export
+// made one picture after another.
 TEST_F(Fli2Png, APictureThatCannotBeWrittenEndsTheExportWithItsName) {
   fs::create_directories(OutDir() / "0002.png");  // a folder where the second picture goes
   const CommandResult run =
       Run(WriteAnimation(fw::EncodeFile(ThreeFrames().animation)), OutDir().string());
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_NE(run.standard_error.find("fli2png: cannot write " + (OutDir() / "0002.png").string()),
-            std::string::npos)
-      << run.standard_error;
+  EXPECT_EQ(run.standard_error, "fli2png: cannot write " + (OutDir() / "0002.png").string() +
+                                    ": Is a directory\n");
   EXPECT_TRUE(ReadIndexedPng(OutDir() / "0001.png").pixels == ThreeFrames().pictures[0]);
+  EXPECT_EQ(std::distance(fs::directory_iterator(OutDir()), fs::directory_iterator()), 2);
 }
 
 // A disk that fills up (here: a file size limit of 1 KB, below a picture's size) leaves no
