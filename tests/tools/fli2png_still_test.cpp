@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -96,13 +97,13 @@ class Fli2PngStill : public ::testing::Test {
   TempFolder folder_;
 };
 
-TEST_F(Fli2PngStill, ScaledToFitTheFirstFrameNotAllOneColourAt4To3) {
+TEST_F(Fli2PngStill, ScaledToFitTheMostColourfulFrameAt4To3) {
   const fs::path file = Write(BlackThenHalves());
   const CommandResult run = Run({"--size", "64", file.string(), Out().string()});
   ASSERT_EQ(run.exit_code, 0) << run.standard_error;
   const RgbPicture still = ReadRgbPng(Out());
   ASSERT_EQ(still.Size(), (fli2png::PictureSize{64, 48}));
-  // Frame 3: 160 source columns a side make exactly 32 of 64.
+  // Frame 3, the first of two with two colours: 160 source columns a side make exactly 32 of 64.
   EXPECT_EQ(still.At(0, 0), kRed);
   EXPECT_EQ(still.At(31, 47), kRed);
   EXPECT_EQ(still.At(32, 0), kBlue);
@@ -138,6 +139,105 @@ TEST_F(Fli2PngStill, AnAnimationAllOfOneColourGivesItsFirstFrame) {
   ASSERT_EQ(Run({"--size", "8", file.string(), Out().string()}).exit_code, 0);
   const RgbPicture still = ReadRgbPng(Out());
   EXPECT_EQ(still.At(7, 5), (Rgb{0, 255, 0}));
+}
+
+// Bars of `count` indices from `first` on, each 8 pixels wide, on index 0.
+fw::Picture Bars(int first, int count) {
+  fw::Picture picture(fw::kPixels, 0);
+  for (int y = 50; y < 150; ++y) {
+    for (int x = 0; x < count * 8 && x < 320; ++x) {
+      picture[static_cast<size_t>(y * 320 + x)] = static_cast<uint8_t>(first + x / 8);
+    }
+  }
+  return picture;
+}
+
+// What the preview shows is the frame with the most distinct colours, counted as the screen shows
+// them (indices of one colour count once, a palette change counts), the first of equals.
+TEST_F(Fli2PngStill, APreviewShowsTheFrameWithTheMostColours) {
+  fw::Palette palette{};
+  for (int i = 1; i < 256; ++i) {
+    // Indices below 100 come in pairs of one colour; from 100 on each has its own.
+    const int shade = i < 100 ? (i + 1) / 2 : i - 100;
+    const int blue = i < 100 ? 0 : i & 63;
+    palette[static_cast<size_t>(i)] = {static_cast<uint8_t>(shade & 63), 63,
+                                       static_cast<uint8_t>(blue)};
+  }
+  fw::Palette turned = palette;
+  for (int i = 100; i < 256; ++i) turned[static_cast<size_t>(i)] = turned[100];
+  fw::Palette hidden = palette;
+  hidden[0] = palette[100];
+  fw::Picture plane(fw::kPixels, 0);
+  plane[160 * 100] = 130;
+  struct Case {
+    const char* name;
+    std::vector<fw::Picture> pictures;
+    std::vector<fw::Palette> palettes;
+    int expected;  // the frame shown
+  };
+  const std::vector<Case> cases = {
+      {"black, a plane of one pixel, then bars",
+       {fw::Picture(fw::kPixels, 0), plane, Bars(100, 30), Bars(100, 12)},
+       {palette, palette, palette, palette},
+       3},
+      {"40 indices of 20 colours lose to 30 of their own; the first of equals",
+       {Bars(1, 40), Bars(100, 30), Bars(120, 30), Bars(100, 29)},
+       {palette, palette, palette, palette},
+       2},
+      {"the pixels stay, the palette makes the difference",
+       {Bars(100, 30), Bars(100, 30), Bars(100, 30)},
+       {turned, turned, palette},
+       3},
+      {"a background of a bar's colour counts once",
+       {Bars(100, 5), Bars(100, 5)},
+       {hidden, palette},
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = Write(fw::EncodeFile(fw::EncodeAnimation(c.pictures, c.palettes, 2)));
+    ASSERT_EQ(Run({"--size", "80", file.string(), Out().string()}).exit_code, 0);
+    const fs::path asked = Out("asked.png");
+    ASSERT_EQ(Run({"--frame", std::to_string(c.expected), "--size", "80", file.string(),
+                   asked.string()})
+                  .exit_code,
+              0);
+    EXPECT_EQ(ReadRgbPng(Out()).rgb, ReadRgbPng(asked).rgb);
+  }
+}
+
+// A file whose every frame read whole is of one colour, cut short after them, still gets a
+// preview: of frame 1.
+TEST_F(Fli2PngStill, APreviewOfAFileCutShortIsMadeOfTheFramesRead) {
+  fw::Palette palette{};
+  palette[0] = {0, 0, 63};
+  palette[1] = {63, 63, 0};
+  const fw::Animation animation = fw::EncodeAnimation(
+      {fw::Picture(fw::kPixels, 0), fw::Picture(fw::kPixels, 0), Halves(320, 200, 0, 1)},
+      {palette, palette, palette}, 2);
+  const fw::Bytes whole = fw::EncodeFile(animation);
+  const size_t inside_frame_3 = 128 + fw::EncodeFrame(animation.frames[0]).size() +
+                                fw::EncodeFrame(animation.frames[1]).size() + 20;
+  const fs::path cut =
+      Write(fw::Bytes(whole.begin(), whole.begin() + static_cast<long>(inside_frame_3)), "cut.fli");
+  const CommandResult run = Run({"--size", "16", cut.string(), Out().string()});
+  ASSERT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_EQ(ReadRgbPng(Out()).At(15, 11), (Rgb{0, 0, 255}));
+}
+
+// malev2.fli flies an airliner in over many frames of sky: the preview shows the airliner.
+TEST_F(Fli2PngStill, ThePreviewOfARealFlyInShowsWhatFliesIn) {
+  const fs::path file = fs::path(PELVANO_REAL_FLI_DIR) / "malev2.fli";
+  if (!fs::exists(file)) GTEST_SKIP() << file << " is not there";
+  ASSERT_EQ(Run({"--size", "256", file.string(), Out().string()}).exit_code, 0);
+  const RgbPicture preview = ReadRgbPng(Out());
+  std::vector<uint32_t> colours;
+  for (size_t at = 0; at + 2 < preview.rgb.size(); at += 3) {
+    colours.push_back(uint32_t{preview.rgb[at]} << 16 | preview.rgb[at + 1] << 8 | preview.rgb[at + 2]);
+  }
+  std::sort(colours.begin(), colours.end());
+  const auto distinct = std::unique(colours.begin(), colours.end()) - colours.begin();
+  EXPECT_GE(distinct, 100);
 }
 
 TEST_F(Fli2PngStill, FlcPicturesKeepTheirOwnShape) {

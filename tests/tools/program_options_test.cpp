@@ -84,6 +84,8 @@ TEST(ProgramOptions, MisuseOfEachProgramsOwnOptionsAndOperands) {
       {1, {"--loop"}, "unknown option '--loop'"},
       {2, {"only.fli"}, "needs FILE and OUTDIR"},
       {2, {"--size", "64", "only.fli"}, "needs FILE and OUT.png"},
+      {2, {"a.fli", "b", "extra"}, "too many arguments ('extra' after FILE and OUTDIR)"},
+      {2, {"--frame", "3", "a.fli", "b.png", "c"}, "too many arguments ('c' after FILE and OUT.png)"},
       {2, {"--frame", "0", "a.fli", "a.png"}, "--frame takes a frame record from 1 on, not '0'"},
       {2, {"--size=4097", "a.fli", "a.png"},
        "--size takes a number of pixels from 1 to 4096, not '4097'"},
@@ -91,7 +93,7 @@ TEST(ProgramOptions, MisuseOfEachProgramsOwnOptionsAndOperands) {
       {3, {"--speed", "x", "a.fli", "a.gif"},
        "--speed takes a number of jiffies from 0 to 65535, not 'x'"},
       {3, {"a.fli"}, "needs FILE and OUT.gif"},
-      {3, {"a.fli", "a.gif", "b.gif"}, "needs FILE and OUT.gif"},
+      {3, {"a.fli", "a.gif", "b.gif"}, "too many arguments ('b.gif' after FILE and OUT.gif)"},
   };
   for (const Case& c : cases) {
     const std::string name = Programs()[c.program].name;

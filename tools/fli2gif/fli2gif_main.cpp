@@ -74,6 +74,10 @@ int main(int argc, char** argv) {
         return platform::ReportMisuse(kProgram, platform::OptionError(result, argv, kOptions));
     }
   }
+  if (argc - optind > 2) {
+    return platform::ReportMisuse(kProgram, "too many arguments ('" + std::string(argv[optind + 2]) +
+                                                "' after FILE and OUT.gif)");
+  }
   if (argc - optind != 2) return platform::ReportMisuse(kProgram, "needs FILE and OUT.gif");
   try {
     const fli2gif::ExportResult result_of_export =
