@@ -1,7 +1,8 @@
 // What fli2gif and fli2png --size do at the path they write to, run as root and as another user
 // (nobody, when the suite runs as root): a device, a FIFO or standard output is written in place
 // and stays what it was; a link's target is written and the link kept; an existing file keeps its
-// mode and owner, or is left as it was when it may not be replaced; a full disk, a failed write or
+// mode and owner, or is left as it was when it may not be replaced (the animation being read
+// among them); a full disk, a failed write or
 // a signal leave the old file and no temporary file.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -261,6 +262,7 @@ TEST_P(ExportDestination, AFileThatMayNotBeReplacedIsReportedAndLeftAsItWas) {
       {"a folder", "locked", "it is a folder"},
       {"a name in a folder that is not there", "none/out", "there is no folder none"},
       {"a folder that is not there", "newd/", "there is no folder newd/"},
+      {"the animation itself", "bars.fli", "it is the animation being read"},
   };
   // Root writes into read-only files and folders; an immutable file it may not replace.
   if (as_nobody_ || ::geteuid() != 0) {
@@ -287,6 +289,8 @@ TEST_P(ExportDestination, AFileThatMayNotBeReplacedIsReportedAndLeftAsItWas) {
     for (const fs::path& old : {work_ / "readonly", locked / "old", work_ / "frozen"}) {
       EXPECT_EQ(FileText(old), "old") << old;
     }
+    const fw::Bytes animation = Bars();
+    EXPECT_TRUE(FileText(animation_) == std::string(animation.begin(), animation.end()));
   }
   if (immutable) RunCommand({"chattr", "-i", (work_ / "frozen").string()});
   ::chmod(locked.c_str(), 0755);

@@ -45,6 +45,9 @@ ExportResult ExportGif(const std::string& file, const std::string& out_path,
   } catch (const std::exception& error) {
     return Failure("cannot write " + out_path + ": " + error.what());
   }
+  if (out->replaced() && checked.IsSameFile(*out->replaced())) {
+    return Failure("cannot write " + out_path + ": it is the animation being read");
+  }
   std::unique_ptr<GifFramePlanner> planner;
   std::unique_ptr<GifFileWriter> writer;
   std::string write_error;

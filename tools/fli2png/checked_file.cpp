@@ -34,6 +34,11 @@ CheckedFile::~CheckedFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+bool CheckedFile::IsSameFile(const struct stat& other) const {
+  struct stat st {};
+  return fd_ >= 0 && fstat(fd_, &st) == 0 && st.st_dev == other.st_dev && st.st_ino == other.st_ino;
+}
+
 std::string CheckedFile::DosName(const std::string& path) const {
   if (path.size() <= kMaxDosNameLength && path.find('\\') == std::string::npos) return path;
   return "/proc/self/fd/" + std::to_string(fd_);

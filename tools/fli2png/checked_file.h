@@ -3,6 +3,8 @@
 // player plays it.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 namespace fli2png {
@@ -16,6 +18,9 @@ class CheckedFile {
 
   // Empty when the file can be played.
   const std::string& problem() const { return problem_; }
+
+  // True when `other` (from stat) is this very file, under whatever name.
+  bool IsSameFile(const struct stat& other) const;
 
   // The player takes DOS names: at most 255 characters, a backslash between folders. A path it
   // would read otherwise reaches the file through the descriptor held here.

@@ -184,6 +184,10 @@ int RunStill(const std::string& file, const std::string& out_png, std::optional<
     std::cerr << "fli2png: cannot write " << out_png << ": " << error.what() << '\n';
     return kExitFailure;
   }
+  if (out->replaced() && checked.IsSameFile(*out->replaced())) {
+    std::cerr << "fli2png: cannot write " << out_png << ": it is the animation being read\n";
+    return kExitFailure;
+  }
 
   std::optional<fli2png::StillPicture> chosen;
   fli2png::MostColourfulFrame most_colourful;

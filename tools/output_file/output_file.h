@@ -27,6 +27,8 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
+  // The regular file that Commit replaces, as it is now; nothing for a new file or a stream.
+  const std::optional<struct stat>& replaced() const { return existing_; }
   // For writers that take a stream (giflib through a callback); errors show in Commit.
   std::FILE* stream() { return stream_; }
   void Write(std::span<const uint8_t> bytes);
