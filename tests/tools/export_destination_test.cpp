@@ -100,6 +100,7 @@ class ExportDestination : public ::testing::TestWithParam<bool> {
     if (as_nobody_) Own(work_);
     animation_ = work_ / "bars.fli";
     fw::WriteFile(animation_, Bars());
+    Own(animation_);
   }
   void Own(const fs::path& path) {
     if (as_nobody_) {
