@@ -15,9 +15,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iostream>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -79,7 +79,8 @@ fw::Bytes Bars() {
   for (int k = 0; k < 4; ++k) {
     fw::Picture picture(fw::kPixels, 1);
     for (int y = 30 * k; y < 30 * k + 40; ++y) {
-      for (int x = 0; x < 320; ++x) picture[static_cast<size_t>(y * 320 + x)] = static_cast<uint8_t>(x);
+      for (int x = 0; x < 320; ++x)
+        picture[static_cast<size_t>(y * 320 + x)] = static_cast<uint8_t>(x);
     }
     pictures.push_back(picture);
   }
@@ -93,8 +94,8 @@ class ExportDestination : public ::testing::TestWithParam<bool> {
   void SetUp() override {
     as_nobody_ = GetParam();
     if (as_nobody_ && ::geteuid() != 0) GTEST_SKIP() << "only root can run the programs as nobody";
-    fs::permissions(folder_.path(), fs::perms::owner_all | fs::perms::group_exec |
-                                        fs::perms::others_exec);
+    fs::permissions(folder_.path(),
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     work_ = folder_.path() / "work";
     fs::create_directory(work_);
     if (as_nobody_) Own(work_);
@@ -115,8 +116,8 @@ class ExportDestination : public ::testing::TestWithParam<bool> {
       command = {"setpriv", "--reuid=" + std::to_string(kNobody),
                  "--regid=" + std::to_string(kNoGroup), "--clear-groups"};
     }
-    command.insert(command.end(), {"bash", "-c", "P=(\"${@:1}\"); cd \"$W\" || exit 9; " + script,
-                                   "bash"});
+    command.insert(command.end(),
+                   {"bash", "-c", "P=(\"${@:1}\"); cd \"$W\" || exit 9; " + script, "bash"});
     command.insert(command.end(), exporter.before_file.begin(), exporter.before_file.end());
     command.push_back(animation_.string());
     command.insert(command.begin(), {"env", "W=" + work_.string()});
@@ -165,7 +166,8 @@ TEST_P(ExportDestination, DevicesFifosAndStandardOutputAreWrittenInPlace) {
       std::string script;
     };
     const std::vector<Case> cases = {
-        {"a FIFO read by cat", "mkfifo fifo && { cat fifo > got & \"${P[@]}\" fifo; s=$?; wait; exit $s; }"},
+        {"a FIFO read by cat",
+         "mkfifo fifo && { cat fifo > got & \"${P[@]}\" fifo; s=$?; wait; exit $s; }"},
         {"- into a pipe", "\"${P[@]}\" - | cat > got; exit ${PIPESTATUS[0]}"},
         {"/dev/stdout redirected to a file", "\"${P[@]}\" /dev/stdout > got"},
     };

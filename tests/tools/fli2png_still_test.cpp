@@ -198,10 +198,10 @@ TEST_F(Fli2PngStill, APreviewShowsTheFrameWithTheMostColours) {
     const fs::path file = Write(fw::EncodeFile(fw::EncodeAnimation(c.pictures, c.palettes, 2)));
     ASSERT_EQ(Run({"--size", "80", file.string(), Out().string()}).exit_code, 0);
     const fs::path asked = Out("asked.png");
-    ASSERT_EQ(Run({"--frame", std::to_string(c.expected), "--size", "80", file.string(),
-                   asked.string()})
-                  .exit_code,
-              0);
+    ASSERT_EQ(
+        Run({"--frame", std::to_string(c.expected), "--size", "80", file.string(), asked.string()})
+            .exit_code,
+        0);
     EXPECT_EQ(ReadRgbPng(Out()).rgb, ReadRgbPng(asked).rgb);
   }
 }
@@ -233,7 +233,8 @@ TEST_F(Fli2PngStill, ThePreviewOfARealFlyInShowsWhatFliesIn) {
   const RgbPicture preview = ReadRgbPng(Out());
   std::vector<uint32_t> colours;
   for (size_t at = 0; at + 2 < preview.rgb.size(); at += 3) {
-    colours.push_back(uint32_t{preview.rgb[at]} << 16 | preview.rgb[at + 1] << 8 | preview.rgb[at + 2]);
+    colours.push_back(uint32_t{preview.rgb[at]} << 16 | preview.rgb[at + 1] << 8 |
+                      preview.rgb[at + 2]);
   }
   std::sort(colours.begin(), colours.end());
   const auto distinct = std::unique(colours.begin(), colours.end()) - colours.begin();

@@ -151,7 +151,8 @@ TEST_F(Fli2Png, OlderPicturesInTheOutdirAreNamedAndKept) {
       {{"0002.png", "notes.txt", "cover.png"}, ""},
       {{"0500.png"}, "1 older picture (0500.png)"},
       {{"9999.png", "0005.png"}, "2 older pictures (0005.png, 9999.png)"},
-      {{"9999.png", "00002.png", "0500.png", "0003.png"}, "3 older pictures (00002.png ... 9999.png)"},
+      {{"9999.png", "00002.png", "0500.png", "0003.png"},
+       "3 older pictures (00002.png ... 9999.png)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.notice);
@@ -160,8 +161,9 @@ TEST_F(Fli2Png, OlderPicturesInTheOutdirAreNamedAndKept) {
     for (const std::string& name : c.there) fw::WriteFile(OutDir() / name, {'o', 'l', 'd'});
     const CommandResult run = Run(file, OutDir().string());
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.standard_error,
-              c.notice.empty() ? "" : "fli2png: " + OutDir().string() + " also holds " + c.notice + "\n");
+    EXPECT_EQ(
+        run.standard_error,
+        c.notice.empty() ? "" : "fli2png: " + OutDir().string() + " also holds " + c.notice + "\n");
     for (const std::string& name : c.there) EXPECT_TRUE(fs::exists(OutDir() / name)) << name;
   }
 }
@@ -217,8 +219,8 @@ TEST_F(Fli2Png, APictureThatCannotBeWrittenEndsTheExportWithItsName) {
   const CommandResult run =
       Run(WriteAnimation(fw::EncodeFile(ThreeFrames().animation)), OutDir().string());
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.standard_error, "fli2png: cannot write " + (OutDir() / "0002.png").string() +
-                                    ": Is a directory\n");
+  EXPECT_EQ(run.standard_error,
+            "fli2png: cannot write " + (OutDir() / "0002.png").string() + ": Is a directory\n");
   EXPECT_TRUE(ReadIndexedPng(OutDir() / "0001.png").pixels == ThreeFrames().pictures[0]);
   EXPECT_EQ(std::distance(fs::directory_iterator(OutDir()), fs::directory_iterator()), 2);
 }

@@ -75,8 +75,9 @@ int main(int argc, char** argv) {
     }
   }
   if (argc - optind > 2) {
-    return platform::ReportMisuse(kProgram, "too many arguments ('" + std::string(argv[optind + 2]) +
-                                                "' after FILE and OUT.gif)");
+    return platform::ReportMisuse(
+        kProgram,
+        "too many arguments ('" + std::string(argv[optind + 2]) + "' after FILE and OUT.gif)");
   }
   if (argc - optind != 2) return platform::ReportMisuse(kProgram, "needs FILE and OUT.gif");
   try {

@@ -1,8 +1,8 @@
 // fli2png FILE OUTDIR: plays FILE once with pelvano's own player on a headless machine and writes
 // the picture of every frame record read as OUTDIR/0001.png, 0002.png, ... (as many digits as the
-// largest record number needs). OUTDIR "-" writes nothing. Exit 0 after the ring frame; 1 when FILE cannot be opened, is not a regular file or is
-// not an animation the player accepts, and when it is cut short (after the pictures before the
-// record it ends in).
+// largest record number needs). OUTDIR "-" writes nothing. Exit 0 after the ring frame; 1 when FILE
+// cannot be opened, is not a regular file or is not an animation the player accepts, and when it is
+// cut short (after the pictures before the record it ends in).
 //
 // fli2png --frame N [--size S] FILE OUT.png, fli2png --size S FILE OUT.png: one picture, frame
 // record N or the one with the most colours, at its own size and colours or scaled to fit S x S;
@@ -165,9 +165,8 @@ std::vector<uint8_t> PngFileOf(const fli2png::StillPicture& picture, std::option
     return fli2png::RgbPngFile(fli2png::ScaledRgb(picture, size), size);
   }
   fli2png::IndexedPngEncoder encoder;
-  const std::span<const uint8_t> file = encoder.Encode(picture.pixels, picture.width,
-                                                       picture.height,
-                                                       fli2png::PngPaletteOf(picture.colours));
+  const std::span<const uint8_t> file = encoder.Encode(
+      picture.pixels, picture.width, picture.height, fli2png::PngPaletteOf(picture.colours));
   return {file.begin(), file.end()};
 }
 
@@ -263,8 +262,9 @@ int main(int argc, char** argv) {
   }
   const bool still = frame || side;
   if (argc - optind > 2) {
-    return platform::ReportMisuse(kProgram, "too many arguments ('" + std::string(argv[optind + 2]) +
-                                                "' after FILE and " + (still ? "OUT.png" : "OUTDIR") + ")");
+    return platform::ReportMisuse(
+        kProgram, "too many arguments ('" + std::string(argv[optind + 2]) + "' after FILE and " +
+                      (still ? "OUT.png" : "OUTDIR") + ")");
   }
   if (argc - optind != 2) {
     return platform::ReportMisuse(kProgram, still ? "needs FILE and OUT.png" : "needs FILE and OUTDIR");

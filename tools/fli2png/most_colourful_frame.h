@@ -36,8 +36,8 @@ class MostColourfulFrame {
   // Pixels of each index, kept in 8 parts (those that arrive and those that leave, each by
   // position modulo 4, so that no update waits for the one before); only their sum means anything.
   std::array<std::array<int32_t, 256>, 8> pixels_of_index_{};
-  std::bitset<256> present_;      // the indices on the picture
-  bool indices_changed_ = true;   // some index came or went since the colours were counted
+  std::bitset<256> present_;     // the indices on the picture
+  bool indices_changed_ = true;  // some index came or went since the colours were counted
   platform::DacPalette counted_colours_{};
   int colours_ = 0;
   int best_colours_ = 0;

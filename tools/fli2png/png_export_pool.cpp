@@ -98,8 +98,7 @@ void PngExportPool::EncoderLoop() {
     std::string error;
     bool written = false;
     if (!FailedBefore(picture.record_number)) {
-      path.assign(out_dir_).append("/").append(
-          PictureName(picture.record_number, name_digits_));
+      path.assign(out_dir_).append("/").append(PictureName(picture.record_number, name_digits_));
       try {
         const std::span<const uint8_t> file =
             encoder.Encode(picture.pixels, picture.width, picture.height, picture.palette);

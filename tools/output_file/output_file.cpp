@@ -147,7 +147,8 @@ void OutputFile::Commit() {
     if (existing_) {
       // The owner first: a change of owner clears the set-user-ID and set-group-ID bits.
       if (::fchown(fd, existing_->st_uid, existing_->st_gid) != 0) {
-        [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), existing_->st_gid);
+        [[maybe_unused]] const int ignored =
+            ::fchown(fd, static_cast<uid_t>(-1), existing_->st_gid);
       }
       if (::fchmod(fd, existing_->st_mode & 07777) != 0) FailWith(errno);
     } else if (::fchmod(fd, new_file_mode_) != 0) {
