@@ -94,6 +94,11 @@ class ExportDestination : public ::testing::TestWithParam<bool> {
   void SetUp() override {
     as_nobody_ = GetParam();
     if (as_nobody_ && ::geteuid() != 0) GTEST_SKIP() << "only root can run the programs as nobody";
+    if (as_nobody_ && RunCommand({"setpriv", "--reuid=" + std::to_string(kNobody),
+                                  "--regid=" + std::to_string(kNoGroup), "--clear-groups", "true"})
+                              .exit_code != 0) {
+      GTEST_SKIP() << "setpriv cannot become nobody here";
+    }
     fs::permissions(folder_.path(),
                     fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     work_ = folder_.path() / "work";
