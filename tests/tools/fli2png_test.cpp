@@ -213,16 +213,32 @@ TEST_F(Fli2Png, AFileCutShortGivesThePicturesSoFarAndSaysWhereItEnds) {
 }
 
 // Pictures are encoded side by side; none after the one that failed is left, as in an export
-// made one picture after another.
+// made one picture after another. What is in the way is left as it was; a FIFO does not hold the
+// export up.
 TEST_F(Fli2Png, APictureThatCannotBeWrittenEndsTheExportWithItsName) {
-  fs::create_directories(OutDir() / "0002.png");  // a folder where the second picture goes
-  const CommandResult run =
-      Run(WriteAnimation(fw::EncodeFile(ThreeFrames().animation)), OutDir().string());
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.standard_error,
-            "fli2png: cannot write " + (OutDir() / "0002.png").string() + ": Is a directory\n");
-  EXPECT_TRUE(ReadIndexedPng(OutDir() / "0001.png").pixels == ThreeFrames().pictures[0]);
-  EXPECT_EQ(std::distance(fs::directory_iterator(OutDir()), fs::directory_iterator()), 2);
+  const fs::path file = WriteAnimation(fw::EncodeFile(ThreeFrames().animation));
+  const fs::path second = OutDir() / "0002.png";
+  struct Case {
+    const char* in_the_way;
+    std::string reason;
+  };
+  for (const Case& c : {Case{"a folder", "Is a directory"}, Case{"a FIFO", "No such device or address"}}) {
+    SCOPED_TRACE(c.in_the_way);
+    fs::remove_all(OutDir());
+    fs::create_directories(OutDir());
+    if (c.in_the_way == std::string("a folder")) {
+      fs::create_directory(second);
+    } else {
+      ASSERT_EQ(::mkfifo(second.c_str(), 0666), 0);
+    }
+    const CommandResult run = RunCommand({"timeout", "10", FLI2PNG_PATH, file, OutDir()});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.standard_error,
+              "fli2png: cannot write " + second.string() + ": " + c.reason + "\n");
+    EXPECT_TRUE(ReadIndexedPng(OutDir() / "0001.png").pixels == ThreeFrames().pictures[0]);
+    EXPECT_EQ(std::distance(fs::directory_iterator(OutDir()), fs::directory_iterator()), 2);
+    EXPECT_TRUE(fs::exists(fs::symlink_status(second)));
+  }
 }
 
 // A disk that fills up (here: a file size limit of 1 KB, below a picture's size) leaves no

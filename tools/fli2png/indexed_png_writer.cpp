@@ -120,7 +120,9 @@ std::span<const uint8_t> IndexedPngEncoder::Encode(std::span<const uint8_t> pixe
 }
 
 void WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Without waiting: a FIFO left under a picture's name fails at once instead of holding the
+  // export up (a regular file is not affected).
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) throw std::runtime_error(path + ": " + std::strerror(errno));
   // A file cut short (a full disk) would pass for a picture: none is left instead.
   const auto fail = [&path](int error) {
