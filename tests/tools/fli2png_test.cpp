@@ -222,7 +222,8 @@ TEST_F(Fli2Png, APictureThatCannotBeWrittenEndsTheExportWithItsName) {
     const char* in_the_way;
     std::string reason;
   };
-  for (const Case& c : {Case{"a folder", "Is a directory"}, Case{"a FIFO", "No such device or address"}}) {
+  for (const Case& c :
+       {Case{"a folder", "Is a directory"}, Case{"a FIFO", "No such device or address"}}) {
     SCOPED_TRACE(c.in_the_way);
     fs::remove_all(OutDir());
     fs::create_directories(OutDir());
