@@ -41,7 +41,7 @@ constexpr KeyInput Key(uint8_t character, uint8_t scan_code) {
 constexpr KeyInput Extended(uint8_t scan_code) { return Key(0, scan_code); }
 
 // Written out rather than taken from the decoder's own tables, so that they check them.
-const std::array<TypedKey, 40> kTypedKeys = {{
+const std::array<TypedKey, 42> kTypedKeys = {{
     {"a", Key('a', 0x1E)},
     {"Z", Key('Z', 0x2C)},
     {"1", Key('1', 0x02)},
@@ -54,6 +54,8 @@ const std::array<TypedKey, 40> kTypedKeys = {{
     {"\x7f", Key(0x08, scan::kBackspace)},
     {"\x01", Key(0x01, 0x1E)},  // Ctrl-A
     {"\x03", KeyInput{KeyInput::Kind::Break, {}}},
+    {"\x1a", KeyInput{KeyInput::Kind::Suspend, {}}},
+    {"\x1b\r", std::nullopt},  // Alt+Enter
     {"\x1b", Key(0x1B, scan::kEsc)},
     {"\x1b[A", Extended(scan::kUp)},
     {"\x1bOB", Extended(scan::kDown)},

@@ -12,6 +12,7 @@ namespace {
 
 constexpr uint8_t kEscByte = 0x1B;
 constexpr uint8_t kCtrlC = 0x03;
+constexpr uint8_t kCtrlZ = 0x1A;
 // Longer than any key sequence or report a terminal sends: a sequence whose final byte does not
 // come within it is none. Decided on these first bytes alone, so a read that ends inside a long
 // sequence does not change what it is.
@@ -121,6 +122,7 @@ std::optional<KeyPress> KeyOfByte(uint8_t byte) {
     case 0x00:  // Ctrl-@, as Ctrl-2 on a PC
       return Extended(0x03);
     case kCtrlC:
+    case kCtrlZ:
     case kEscByte:
       return std::nullopt;
     case 0x08:
@@ -193,6 +195,8 @@ bool XtermKeyDecoder::DecodeFront(std::vector<KeyInput>& out, bool waited_out) {
     }
   } else if (first == kCtrlC) {
     out.push_back(KeyInput{KeyInput::Kind::Break, {}});
+  } else if (first == kCtrlZ) {
+    out.push_back(KeyInput{KeyInput::Kind::Suspend, {}});
   } else {
     key = KeyOfByte(first);
   }
@@ -223,6 +227,11 @@ XtermKeyDecoder::Match XtermKeyDecoder::MatchEscape(size_t& length, std::optiona
   const Match built_in = [&] {
     if (text.size() < 2) return Match::NeedMore;
     const char introducer = text[1];
+    // Alt+Enter, which a window takes for full screen: no key here.
+    if (introducer == '\r') {
+      length = 2;
+      return Match::Complete;
+    }
     if (introducer == 'O') {  // SS3: "ESC O A", also with a modifier, "ESC O 5 A"
       size_t at = 2;
       while (at < text.size() && at < kLongestSequence &&

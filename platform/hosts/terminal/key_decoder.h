@@ -14,9 +14,10 @@
 
 namespace platform {
 
-// One thing the keyboard did: a key for the BIOS buffer, or Ctrl-Break.
+// One thing the keyboard did: a key for the BIOS buffer, Ctrl-Break, or Ctrl-Z (the terminal's
+// suspend key, which stops the program as in any full-screen terminal program).
 struct KeyInput {
-  enum class Kind { Key, Break };
+  enum class Kind { Key, Break, Suspend };
   Kind kind = Kind::Key;
   KeyPress key;
   bool operator==(const KeyInput&) const = default;
@@ -69,7 +70,7 @@ class XtermKeyDecoder final : public KeyDecoder {
 };
 
 // The key a single byte from the terminal stands for (printable ASCII and control characters);
-// nullopt for Esc, bytes of 80h and above, and Ctrl-C (which is Ctrl-Break).
+// nullopt for Esc, bytes of 80h and above, Ctrl-C (which is Ctrl-Break) and Ctrl-Z (suspend).
 std::optional<KeyPress> KeyOfByte(uint8_t byte);
 
 }  // namespace platform

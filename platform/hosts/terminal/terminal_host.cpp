@@ -31,8 +31,10 @@ constexpr auto kBusyRetry = 2ms;
 // A key wait blocks on the terminal for at most this long at a time.
 constexpr auto kKeyWaitBlock = 10ms;
 
-// How long the terminal may take to answer the queries at start.
-constexpr auto kAnswerTimeout = 100ms;
+// How long the terminal may take to answer the queries at start: its answer to the last of them
+// (DA1, which every terminal gives) ends the wait, so only a round trip over a slow link or a
+// busy terminal uses much of it. Answers that come later still never reach the program as keys.
+constexpr auto kAnswerTimeout = 1000ms;
 // Sixel registers where the terminal does not say: a VT340 has 16.
 constexpr int kDefaultColourRegisters = 16;
 
@@ -102,7 +104,7 @@ TerminalHost::TerminalHost(std::unique_ptr<TerminalSession> session,
     : session_(std::move(session)),
       capabilities_(std::move(capabilities)),
       output_(session_->fd()),
-      text_painter_(capabilities_.bright_colours, capabilities_.unicode),
+      text_painter_(capabilities_.bright_colours, capabilities_.unicode, capabilities_.colours),
       size_(session_->QuerySize()) {
   for (const auto& [bytes, key] : capabilities_.keys) decoder_.AddSequence(bytes, key);
   // Raw mode first, so that the answers are neither echoed nor held back for a line end.
@@ -181,7 +183,7 @@ int TerminalHost::TextTop() const {
 }
 
 TranscriptColours TerminalHost::TranscriptInColour() const {
-  return TranscriptColours{.shown = isatty(STDOUT_FILENO) == 1,
+  return TranscriptColours{.shown = isatty(STDOUT_FILENO) == 1 && capabilities_.colours,
                            .bright = capabilities_.bright_colours};
 }
 
@@ -241,7 +243,7 @@ void TerminalHost::ReadKeys(Machine& machine, SteadyClock::time_point now) {
     next_key_read_ = now + kKeyReadInterval;
     char bytes[256];
     for (;;) {
-      const ssize_t count = read(session_->fd(), bytes, sizeof bytes);
+      const ssize_t count = session_->Read(bytes, sizeof bytes);
       if (count < 0 && errno == EINTR) continue;
       if (count == 0 || (count < 0 && errno == EIO)) TerminalGone();
       if (count <= 0) break;
@@ -254,6 +256,9 @@ void TerminalHost::ReadKeys(Machine& machine, SteadyClock::time_point now) {
     if (input.kind == KeyInput::Kind::Break) {
       // At once, as the PC's break interrupt, ahead of typed keys; a second one ends the program.
       break_presses_.Press(machine, now);
+    } else if (input.kind == KeyInput::Kind::Suspend) {
+      // Stopped and continued within: the next turn sets the terminal up again and redraws.
+      session_->Suspend();
     } else if (typed_ahead_.size() < kTypeAheadLimit) {
       typed_ahead_.push_back(input.key);
     }
@@ -313,7 +318,8 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
   update = synchronized_output_ ? sequences::kBeginSynchronized : "";
   if (redraw) {
     if (view_ == View::Picture || view_ == View::None) update += picture_painter_->Removal();
-    update += picture || graphics_ != GraphicsProtocol::Blocks ? kClearForPicture : kClearForText;
+    const bool black_around = picture || graphics_ != GraphicsProtocol::Blocks;
+    update += black_around && capabilities_.colours ? kClearForPicture : kClearForText;
     text_painter_.Forget();
     picture_painter_->Forget();
   }

@@ -1,7 +1,9 @@
 #include "platform/hosts/terminal/terminal_session.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -70,7 +72,22 @@ void OnStop(int) {
   const int saved_errno = errno;
   const bool was_armed = g_restore.armed != 0;
   RestoreFromSignal();
-  raise(SIGSTOP);
+  // Stopped by the default action, not by SIGSTOP: in an orphaned process group, where no shell
+  // could ever continue the program, the kernel then does not stop it at all.
+  struct sigaction own {};
+  sigaction(SIGTSTP, nullptr, &own);
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(SIGTSTP, &default_action, nullptr);
+  sigset_t stop{};
+  sigset_t previous_mask{};
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  raise(SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, &previous_mask);  // the stop happens here
+  sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
+  sigaction(SIGTSTP, &own, nullptr);
   // Continued: the host sets the terminal up again at its next turn.
   if (was_armed) g_restore.continued = 1;
   errno = saved_errno;
@@ -86,8 +103,21 @@ void Install(int signal_number, void (*handler)(int), int flags, struct sigactio
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
+  // A restore from a background process group (a job started with &, or under timeout) would
+  // stop the program inside the handler for ever: blocked, SIGTTOU lets tcsetattr() through.
+  sigaddset(&action.sa_mask, SIGTTOU);
   action.sa_flags = flags;
   sigaction(signal_number, &action, nullptr);
+}
+
+// The first of standard output, input and error that is a terminal open for reading and writing,
+// or -1.
+int InheritedTerminal() {
+  for (const int fd : {STDOUT_FILENO, STDIN_FILENO, STDERR_FILENO}) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_ACCMODE) == O_RDWR && isatty(fd)) return fd;
+  }
+  return -1;
 }
 
 // The terminal's name: that of standard output, input or error, else the controlling terminal.
@@ -100,14 +130,34 @@ const char* TerminalPath() {
   return "/dev/tty";
 }
 
+bool SameTerminal(int fd, int other) {
+  struct stat first {}, second {};
+  return fstat(fd, &first) == 0 && fstat(other, &second) == 0 && first.st_rdev == second.st_rdev;
+}
+
 }  // namespace
 
 std::unique_ptr<TerminalSession> TerminalSession::Open(std::string& error) {
   const char* path = TerminalPath();
-  // Descriptors of our own: O_NONBLOCK on them does not reach the shell's.
-  const int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  // Descriptions of our own: O_NONBLOCK on them does not reach the shell's.
+  int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int open_errno = errno;
+  const int inherited = InheritedTerminal();
+  if (fd < 0 && inherited >= 0) {
+    // The terminal belongs to another user (after su): /dev/tty opens the same one for anyone
+    // whose controlling terminal it is.
+    fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && !SameTerminal(fd, inherited)) {
+      close(fd);
+      fd = -1;
+    }
+    if (fd >= 0) path = "/dev/tty";
+  }
+  bool own_description = fd >= 0;
+  // Else the descriptor the program was given, shared with the shell: left blocking, as found.
+  if (fd < 0 && inherited >= 0) fd = fcntl(inherited, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) {
-    error = std::string("no terminal to run in (") + path + ": " + std::strerror(errno) + ")";
+    error = std::string("no terminal to run in (") + path + ": " + std::strerror(open_errno) + ")";
     return nullptr;
   }
   termios saved{};
@@ -116,17 +166,38 @@ std::unique_ptr<TerminalSession> TerminalSession::Open(std::string& error) {
     close(fd);
     return nullptr;
   }
-  const int restore_fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  const int restore_fd = own_description ? open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC)
+                                         : fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (restore_fd < 0) {
     error = std::string("cannot open the terminal ") + path + ": " + std::strerror(errno);
     close(fd);
     return nullptr;
   }
-  return std::unique_ptr<TerminalSession>(new TerminalSession(fd, restore_fd, saved));
+  return std::unique_ptr<TerminalSession>(
+      new TerminalSession(fd, restore_fd, !own_description, saved));
 }
 
-TerminalSession::TerminalSession(int fd, int restore_fd, const termios& saved)
-    : fd_(fd), restore_fd_(restore_fd), saved_(saved) {}
+TerminalSession::TerminalSession(int fd, int restore_fd, bool blocking, const termios& saved)
+    : fd_(fd), restore_fd_(restore_fd), blocking_(blocking), saved_(saved) {}
+
+ssize_t TerminalSession::Read(char* bytes, size_t size) const {
+  if (blocking_) {
+    // A read would wait for the next key: only what is there is taken.
+    pollfd terminal{fd_, POLLIN, 0};
+    if (poll(&terminal, 1, 0) == 0) {
+      errno = EAGAIN;
+      return -1;
+    }
+  }
+  return read(fd_, bytes, size);
+}
+
+bool TerminalSession::Suspend() {
+  // As the terminal itself sends it for Ctrl-Z, to the whole job; where SIGTSTP was ignored
+  // from the start (no job control) nobody could bring the program back.
+  if (g_restore.previous_tstp.sa_handler == SIG_IGN) return false;
+  return kill(0, SIGTSTP) == 0;
+}
 
 TerminalSession::~TerminalSession() {
   Restore();

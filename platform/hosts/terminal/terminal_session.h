@@ -6,6 +6,7 @@
 // the terminal back while stopped.
 #pragma once
 
+#include <sys/types.h>
 #include <termios.h>
 
 #include <memory>
@@ -24,8 +25,13 @@ class TerminalSession {
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
-  // A descriptor of its own on the terminal, non-blocking, for keys and screen output.
+  // A descriptor on the terminal for keys and screen output: non-blocking on a description of its
+  // own, or, where the terminal cannot be opened by name (another user's, after su), the one the
+  // program was given, left blocking.
   int fd() const { return fd_; }
+  // Reads what the terminal has sent, never waiting for more: -1 with EAGAIN when nothing is
+  // there.
+  ssize_t Read(char* bytes, size_t size) const;
 
   struct Size {
     TerminalSize cells;
@@ -46,12 +52,16 @@ class TerminalSession {
   bool TakeResized();
   bool TakeContinued();  // after a stop: raw mode and the screen must be set up again
   void Reenter();
+  // Ctrl-Z: stops the program as the terminal's suspend character does (the terminal given back
+  // meanwhile, TakeContinued after). False where there is no job control to continue it.
+  bool Suspend();
 
  private:
-  TerminalSession(int fd, int restore_fd, const termios& saved);
+  TerminalSession(int fd, int restore_fd, bool blocking, const termios& saved);
 
   int fd_;
   int restore_fd_;  // blocking, so that the restore's bytes are never refused
+  bool blocking_;   // fd_ is the program's own descriptor
   termios saved_;
   termios raw_{};
   std::string enter_;

@@ -25,6 +25,7 @@ KeyInput Key(uint8_t character, uint8_t scan_code) {
 }
 KeyInput Ext(uint8_t scan_code) { return Key(0, scan_code); }
 const KeyInput kBreak{KeyInput::Kind::Break, {}};
+const KeyInput kSuspend{KeyInput::Kind::Suspend, {}};
 const KeyInput kEsc = Key(0x1B, 0x01);
 
 std::vector<KeyInput> DecodeAll(std::string_view bytes, XtermKeyDecoder& decoder) {
@@ -73,7 +74,10 @@ TEST(XtermKeyDecoder, DecodesEveryCommonEncoding) {
       {"printable with US scan codes", "aZ1!  /", {Key('a', 0x1E), Key('Z', 0x2C), Key('1', 0x02),
                                                   Key('!', 0x02), Key(' ', 0x39), Key(' ', 0x39),
                                                   Key('/', 0x35)}},
-      {"control letters", "\x01\x1a", {Key(0x01, 0x1E), Key(0x1A, 0x2C)}},
+      {"control letters", "\x01\x18", {Key(0x01, 0x1E), Key(0x18, 0x2D)}},
+      {"ctrl-z suspends", "a\x1a" "b", {Key('a', 0x1E), kSuspend, Key('b', 0x30)}},
+      {"alt+enter gives nothing, not esc", "\x1b\r" "a\x1b\r\r",
+       {Key('a', 0x1E), Key(0x0D, 0x1C)}},
       {"ctrl-c is break", "a\x03" "b", {Key('a', 0x1E), kBreak, Key('b', 0x30)}},
       {"utf-8 to code page 437", "\xc3\xa9\xe2\x96\x91\xc3\x9f", {Key(0x82, 0), Key(0xB0, 0),
                                                                   Key(0xE1, 0)}},
