@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "platform/hosts/terminal/terminal_sequences.h"
 
@@ -16,6 +17,15 @@ constexpr std::array<uint8_t, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
 constexpr const char* kUpperHalf = "\u2580";
 constexpr const char* kLowerHalf = "\u2584";
 constexpr const char* kFullBlock = "\u2588";
+// From dark to light, for a terminal without colours: a blank cell is black.
+constexpr std::string_view kShades = " .:-=+*#%@";
+
+// The shade of a colour's lightness (as the eye judges it: green counts most, blue least).
+uint32_t ShadeOf(uint32_t rgb) {
+  const uint32_t lightness = (299 * (rgb >> 16) + 587 * ((rgb >> 8) & 0xFF) + 114 * (rgb & 0xFF)) /
+                             1000;
+  return lightness * static_cast<uint32_t>(kShades.size()) / 256;
+}
 
 struct Lab {
   float l, a, b;
@@ -170,6 +180,9 @@ bool HalfBlockPainter::Paint(const ShownPicture& picture, PictureGeometry geomet
                b = static_cast<uint8_t>(rgb);
     if (depth_ == ColourDepth::Direct) {
       colours[i] = rgb;
+    } else if (depth_ == ColourDepth::None) {
+      colours[i] = ShadeOf(rgb);
+      continue;  // no SGR colours
     } else {
       // The search costs a few microseconds: made again only when the entry's colour changed.
       if (nearest_rgb_[i] != rgb || !nearest_known_[i]) {
@@ -209,6 +222,11 @@ bool HalfBlockPainter::Paint(const ShownPicture& picture, PictureGeometry geomet
       if (shown == cell) continue;
       shown = cell;
       cursor.MoveTo(out, geometry.top + row, geometry.left + column);
+      if (depth_ == ColourDepth::None) {
+        out += kShades[(upper + lower) / 2];
+        cursor.Advance(terminal_columns);
+        continue;
+      }
       // Of the ways to show the two colours, take the one that changes fewest SGR colours.
       const char* glyph = kUpperHalf;
       uint8_t foreground_index = upper_index;

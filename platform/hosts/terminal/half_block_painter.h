@@ -17,7 +17,8 @@
 
 namespace platform {
 
-enum class ColourDepth { Direct, Indexed256, Indexed16, Indexed8 };
+// None: a terminal without colours, where each cell is an ASCII shade of its pixels' lightness.
+enum class ColourDepth { Direct, Indexed256, Indexed16, Indexed8, None };
 
 // Where the picture sits, in cells.
 struct PictureGeometry {

@@ -19,6 +19,26 @@ int SquaredDistance(uint32_t p, uint32_t q) {
 
 }  // namespace
 
+PixelPlacement SixelPainter::Place(const PictureSurface& surface, int aspect_width,
+                                   int aspect_height) {
+  const int rows = surface.cells.rows;
+  PixelPlacement placement = FitPixels(surface, rows - 1, true, aspect_width, aspect_height);
+  const auto nearest_cell = [](int64_t free_px, int cell_px, int64_t last_cell) {
+    return static_cast<int>(std::clamp<int64_t>((free_px + cell_px / 2) / cell_px, 0,
+                                                 std::max<int64_t>(last_cell, 0)));
+  };
+  const int cell_width = std::max(surface.cell_width_px, 1);
+  const int cell_height = std::max(surface.cell_height_px, 1);
+  const int64_t area_width = int64_t{surface.cells.columns} * cell_width;
+  const int64_t above_last_row = int64_t{rows - 1} * cell_height;
+  placement.left_cell = nearest_cell((area_width - placement.width_px) / 2, cell_width,
+                                     (area_width - placement.width_px) / cell_width);
+  placement.top_cell =
+      nearest_cell((int64_t{rows} * cell_height - placement.height_px) / 2, cell_height,
+                   (above_last_row - placement.height_px) / cell_height);
+  return placement;
+}
+
 SixelPainter::SixelPainter(int colour_registers)
     : register_count_(std::clamp(colour_registers, 2, 256)) {
   std::iota(register_of_.begin(), register_of_.end(), 0);

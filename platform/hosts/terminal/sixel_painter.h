@@ -28,11 +28,10 @@ class SixelPainter final : public PicturePainter {
              std::string& out) override;
 
   // Where the picture goes: sixel images start at a cell, and the last row stays free, since an
-  // image that reaches it would scroll the screen.
+  // image that reaches it would scroll the screen. Within that, the picture is centred on the
+  // whole terminal to the nearest cell, as the other ways of drawing centre it.
   static PixelPlacement Place(const PictureSurface& surface, int aspect_width = 4,
-                              int aspect_height = 3) {
-    return FitPixels(surface, surface.cells.rows - 1, true, aspect_width, aspect_height);
-  }
+                              int aspect_height = 3);
 
  private:
   // The register of every palette index, and each register's colour.

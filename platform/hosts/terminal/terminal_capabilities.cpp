@@ -62,16 +62,19 @@ TerminalCapabilities TerminalCapabilities::Query(int fd, const char* term, const
   const int colours = tigetnum("colors");
   if (FlagCapability("RGB") || FlagCapability("Tc") || colours >= (1 << 24)) {
     caps.picture_colours = ColourDepth::Direct;
-  }
-  caps.bright_colours = colours >= 16;
-  // Fewer than 256: the ANSI colours only (the Linux console has 8, and bold for bright).
-  if (caps.picture_colours != ColourDepth::Direct && colours > 0 && colours < 256) {
+  } else if (colours <= 0) {
+    // No colours (vt100): attributes only, whatever a COLORTERM passed on from elsewhere says.
+    caps.colours = false;
+    caps.picture_colours = ColourDepth::None;
+  } else if (colours < 256 && caps.picture_colours != ColourDepth::Direct) {
+    // The ANSI colours only (the Linux console has 8, and bold for bright).
     caps.picture_colours = colours >= 16 ? ColourDepth::Indexed16 : ColourDepth::Indexed8;
   }
-  if (std::string s = StringCapability("smcup"); !s.empty()) caps.enter_alternate_screen = s;
-  if (std::string s = StringCapability("rmcup"); !s.empty()) caps.leave_alternate_screen = s;
-  if (std::string s = StringCapability("civis"); !s.empty()) caps.hide_cursor = s;
-  if (std::string s = StringCapability("cnorm"); !s.empty()) caps.show_cursor = s;
+  caps.bright_colours = colours >= 16;
+  caps.enter_alternate_screen = StringCapability("smcup");
+  caps.leave_alternate_screen = StringCapability("rmcup");
+  caps.hide_cursor = StringCapability("civis");
+  caps.show_cursor = StringCapability("cnorm");
   if (std::string s = StringCapability("sgr0"); !s.empty()) caps.reset_attributes = s;
 
   struct KeyName {

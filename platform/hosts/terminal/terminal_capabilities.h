@@ -19,6 +19,8 @@ struct TerminalCapabilities {
   // screens cannot be shown: TERM unset or "dumb", a printing terminal.
   bool cursor_addressing = true;
   bool unicode = true;  // the locale's character set is UTF-8
+  // Colours at all: a description without them (vt100) gets attributes only.
+  bool colours = true;
   ColourDepth picture_colours = ColourDepth::Indexed256;
   bool bright_colours = true;  // SGR 90-97
   std::string enter_alternate_screen = "\x1b[?1049h";
@@ -30,7 +32,9 @@ struct TerminalCapabilities {
 
   // From the description of `term` (TERM; a name terminfo does not know: the xterm defaults
   // above; nullptr or empty: no cursor addressing) and the value of COLORTERM (nullptr when
-  // unset). `fd` is the terminal. `unicode` is left as it is.
+  // unset). A string the description lacks stays empty: no alternate screen where it has none
+  // (the Linux console), no hiding of the cursor. `fd` is the terminal. `unicode` is left as it
+  // is.
   static TerminalCapabilities Query(int fd, const char* term, const char* colorterm);
 };
 

@@ -1,6 +1,7 @@
 #include "platform/hosts/terminal/text_screen_painter.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "platform/cp437.h"
@@ -20,7 +21,30 @@ void AppendGlyph(std::string& out, uint8_t character, bool unicode) {
   }
 }
 
+// The lightness of each PC colour as the VGA shows it (0.299 R + 0.587 G + 0.114 B).
+constexpr std::array<uint8_t, 16> kLightness = {0,   19,  100, 119, 51,  70,  101, 170,
+                                                85,  104, 185, 204, 135, 154, 235, 255};
+
+void AppendPlainStyle(std::string& out, const PlainStyle& style) {
+  out += "\x1b[0";
+  if (style.bold) out += ";1";
+  if (style.underline) out += ";4";
+  if (style.blink) out += ";5";
+  if (style.reverse) out += ";7";
+  out += 'm';
+}
+
 }  // namespace
+
+PlainStyle PlainStyleOf(const TextStyle& style) {
+  return PlainStyle{
+      .bold = style.foreground >= 8,
+      .reverse = kLightness[style.background & 7] > kLightness[style.foreground & 15],
+      .blink = style.blink,
+      .underline = style.underline,
+      .hidden = style.foreground == style.background,
+  };
+}
 
 bool TextScreenPainter::Paint(std::span<const uint8_t> cells, bool monochrome, TerminalSize size,
                               std::string& out, int left, int top) {
@@ -37,9 +61,16 @@ bool TextScreenPainter::Paint(std::span<const uint8_t> cells, bool monochrome, T
       shown_[index] = cell;
       cursor.MoveTo(out, top + row, left + column);
       const TextStyle style = StyleOfAttribute(static_cast<uint8_t>(cell >> 8), monochrome);
-      AppendTextStyle(out, current ? &*current : nullptr, style, bright_colours_);
+      auto character = static_cast<uint8_t>(cell & 0xFF);
+      if (colours_) {
+        AppendTextStyle(out, current ? &*current : nullptr, style, bright_colours_);
+      } else {
+        const PlainStyle plain = PlainStyleOf(style);
+        if (!current || PlainStyleOf(*current) != plain) AppendPlainStyle(out, plain);
+        if (plain.hidden) character = ' ';
+      }
       current = style;
-      AppendGlyph(out, static_cast<uint8_t>(cell & 0xFF), unicode_);
+      AppendGlyph(out, character, unicode_);
       cursor.Advance(size.columns);
     }
   }

@@ -19,11 +19,26 @@ struct TerminalSize {
   bool operator==(const TerminalSize&) const = default;
 };
 
+// How a cell looks on a terminal without colours.
+struct PlainStyle {
+  bool bold = false;
+  bool reverse = false;
+  bool blink = false;
+  bool underline = false;
+  bool hidden = false;  // text in its own background's colour: a blank
+  bool operator==(const PlainStyle&) const = default;
+};
+// Reverse where the background is lighter than the text (a lightbar), bold where the text is
+// bright, blink and underline as they are.
+PlainStyle PlainStyleOf(const TextStyle& style);
+
 class TextScreenPainter {
  public:
   // `unicode`: the glyphs as Unicode in UTF-8; else their ASCII stand-ins (Cp437ToAscii).
-  explicit TextScreenPainter(bool bright_colours, bool unicode = true)
-      : bright_colours_(bright_colours), unicode_(unicode) {}
+  // `colours` false: a terminal without colours, where each cell gets the attributes that set it
+  // apart (PlainStyleOf).
+  explicit TextScreenPainter(bool bright_colours, bool unicode = true, bool colours = true)
+      : bright_colours_(bright_colours), unicode_(unicode), colours_(colours) {}
 
   // The terminal was cleared: the next paint writes every cell.
   void Forget() { known_ = false; }
@@ -37,6 +52,7 @@ class TextScreenPainter {
  private:
   bool bright_colours_;
   bool unicode_;
+  bool colours_;
   bool known_ = false;
   std::array<uint16_t, kTextColumns * kTextRows> shown_{};
 };

@@ -513,6 +513,28 @@ TEST(FitPixels, LargestFourToThreeCentred) {
   }
 }
 
+TEST(SixelPainter, PlacesThePictureOnTheNearestCellToTheMiddleAboveTheLastRow) {
+  struct Case {
+    PictureSurface surface;
+    PixelPlacement placement;
+  };
+  const Case cases[] = {
+      // 800 x 663 above the last row: 800 x 600; 40 pixels above it in the middle of all 680,
+      // 2.35 cells.
+      {{{100, 40}, 8, 17}, {0, 2, 0, 0, 800, 600}},
+      // 773 x 580 fills the 29 rows above the last: it cannot go down half a cell.
+      {{{160, 30}, 10, 20}, {41, 0, 0, 0, 773, 580}},
+      // 600 x 450 in 600 x 782 (46 rows of 17): 166 pixels above, 9.8 cells, so 10.
+      {{{75, 47}, 8, 17}, {0, 10, 0, 0, 600, 450}},
+      // One row: nothing above it to keep free; 309 pixels to the left, 38.6 cells.
+      {{{80, 1}, 8, 16}, {39, 0, 0, 0, 21, 16}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SixelPainter::Place(c.surface), c.placement)
+        << c.surface.cells.columns << "x" << c.surface.cells.rows;
+  }
+}
+
 TEST(FitPixels, SquarePixelsOfAnySize) {
   struct Case {
     int width, height;
