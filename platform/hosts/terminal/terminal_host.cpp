@@ -13,6 +13,7 @@
 #include "platform/hosts/terminal/kitty_painter.h"
 #include "platform/hosts/terminal/sixel_painter.h"
 #include "platform/hosts/terminal/terminal_sequences.h"
+#include "platform/hosts/window/vga_text_renderer.h"
 #include "platform/run_error.h"
 
 namespace platform {
@@ -86,12 +87,6 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error,
     return nullptr;
   }
   capabilities.unicode = LocaleTakesUtf8();
-  const TerminalSession::Size size = session->QuerySize();
-  if (size.cells.columns < kTextColumns || size.cells.rows < kTextRows) {
-    error = ProgramName() + " needs a terminal of at least 80 x 25 characters; this one has " +
-            std::to_string(size.cells.columns) + " x " + std::to_string(size.cells.rows) + ".";
-    return nullptr;
-  }
   const bool multiplexed =
       InsideMultiplexer(std::getenv("TERM"), std::getenv("TMUX"), std::getenv("STY"));
   return std::unique_ptr<TerminalHost>(
@@ -180,6 +175,64 @@ int TerminalHost::TextLeft() const {
 int TerminalHost::TextTop() const {
   if (graphics_ == GraphicsProtocol::Blocks) return 0;
   return std::max(size_.cells.rows - kTextRows, 0) / 2;
+}
+
+bool TerminalHost::TextAsPicture() {
+  if (graphics_ == GraphicsProtocol::Blocks ||
+      (size_.cells.columns >= kTextColumns && size_.cells.rows >= kTextRows)) {
+    return false;
+  }
+  if (!font_looked_for_) {
+    font_looked_for_ = true;
+    std::string error;
+    font_ = LoadTextFont(TextFontCandidates(), error);  // else the part of it that fits
+  }
+  return font_.has_value();
+}
+
+ShownPicture TerminalHost::TextScreenPicture(const Machine& machine, const uint8_t* memory) {
+  // Drawn as the window draws it, without blinking: the cursor stays, blinking text shows.
+  const TextScreenState state{
+      .cells = std::span<const uint8_t>(memory, kTextBytes),
+      .cursor_column = machine.cursor_column,
+      .cursor_row = machine.cursor_row,
+      .cursor_shown = machine.cursor_visible,
+      .blink_on = true,
+  };
+  RenderTextScreen(state, *font_, text_dots_);
+  ShownPicture picture;
+  picture.width = text_dots_.width;
+  picture.height = text_dots_.height;
+  std::copy(kVgaTextColours.begin(), kVgaTextColours.end(), picture.colours.begin());
+  text_pixels_.resize(text_dots_.pixels.size());
+  uint32_t last_colour = kVgaTextColours[0];
+  uint8_t last_index = 0;
+  for (size_t i = 0; i < text_pixels_.size(); ++i) {
+    const uint32_t colour = text_dots_.pixels[i];
+    if (colour != last_colour) {
+      last_colour = colour;
+      last_index = static_cast<uint8_t>(
+          std::find(kVgaTextColours.begin(), kVgaTextColours.end(), colour) -
+          kVgaTextColours.begin());
+    }
+    text_pixels_[i] = last_index;
+  }
+  picture.pixels = text_pixels_.data();
+  return picture;
+}
+
+bool TerminalHost::FollowCursor(const Machine& machine) {
+  // As much of the screen above and left of the cursor as fits: what a program wrote before the
+  // cursor got there (a prompt, the lines before it) stays in view with it.
+  const auto follow = [](int& first, int cursor, int shown, int total) {
+    const int before = first;
+    first = std::clamp(cursor - shown + 1, 0, std::max(total - shown, 0));
+    return first != before;
+  };
+  const bool rows = follow(text_first_row_, machine.cursor_row, size_.cells.rows, kTextRows);
+  const bool columns =
+      follow(text_first_column_, machine.cursor_column, size_.cells.columns, kTextColumns);
+  return rows || columns;
 }
 
 TranscriptColours TerminalHost::TranscriptInColour() const {
@@ -273,29 +326,36 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
   update_due_at_.reset();
   const Machine& screen = machine;
   const std::optional<PictureView> picture_view = screen.Picture();
-  const bool picture = picture_view.has_value();
   const bool mono = machine.console.monochrome || machine.VideoMode() == kModeMono80x25;
-  const View view = picture ? View::Picture : (mono ? View::MonoText : View::ColourText);
   const uint8_t* memory = mono ? screen.MonoText() : screen.ColourText();
+  const bool graphics = picture_view.has_value();
+  const bool text_picture = !graphics && TextAsPicture();
+  // A text screen shown in part: a cursor that leaves the part moves it, and all is drawn again.
+  if (!graphics && !text_picture && FollowCursor(machine)) RedrawAll();
+  const bool picture = graphics || text_picture;
+  const View view = graphics         ? View::Picture
+                    : text_picture   ? View::TextPicture
+                    : mono           ? View::MonoText
+                                     : View::ColourText;
   // A picture of another size takes another part of the terminal: what the last one left goes.
-  const bool resized = picture && (picture_view->width != shown_picture_width_ ||
-                                   picture_view->height != shown_picture_height_);
+  const bool resized = graphics && (picture_view->width != shown_picture_width_ ||
+                                    picture_view->height != shown_picture_height_);
   const bool redraw = view != view_ || resized;
-  const bool cursor_moved = !picture && (machine.cursor_column != shown_cursor_column_ ||
-                                         machine.cursor_row != shown_cursor_row_ ||
-                                         (machine.cursor_visible ? 1 : 0) != cursor_visible_);
+  const bool cursor_moved = !graphics && (machine.cursor_column != shown_cursor_column_ ||
+                                          machine.cursor_row != shown_cursor_row_ ||
+                                          (machine.cursor_visible ? 1 : 0) != cursor_visible_);
   // The machine's change counters say whether anything was written since the last update.
-  if (!redraw && !cursor_moved && (!picture || machine.dac_writes() == shown_dac_writes_) &&
+  if (!redraw && !cursor_moved && (!graphics || machine.dac_writes() == shown_dac_writes_) &&
       machine.video_memory_writes() == shown_memory_writes_) {
     return;
   }
   now = refresh_hold_.WaitBeforeReplacing(now);
   // The first picture of a playback is shown at once: at speed 0 a later turn would find a frame
   // far on, and every one before it unseen.
-  const bool first_picture = picture && view_ != View::Picture;
+  const bool first_picture = graphics && view_ != View::Picture;
   // Otherwise a change is shown once the update interval is over; an idle ends then.
   if (now < next_update_ && !first_picture) {
-    if (picture) CountDroppedPicture(machine.video_memory_writes(), machine.dac_writes());
+    if (graphics) CountDroppedPicture(machine.video_memory_writes(), machine.dac_writes());
     update_due_at_ = next_update_;
     return;
   }
@@ -304,20 +364,22 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
   // newest screen.
   if (output_.Busy()) {
     HoldBack();
-    if (picture) CountDroppedPicture(machine.video_memory_writes(), machine.dac_writes());
+    if (graphics) CountDroppedPicture(machine.video_memory_writes(), machine.dac_writes());
     update_due_at_ = now + kBusyRetry;
     return;
   }
   holding_back_ = false;
   picture_waiting_ = false;
   // A frame that repeats the picture before it is a frame all the same: it stands for its refresh.
-  refresh_hold_.Shown(picture, now);
+  refresh_hold_.Shown(graphics, now);
 
   std::string& update = update_;
   // Where the terminal has synchronized output, it shows the update once it is whole.
   update = synchronized_output_ ? sequences::kBeginSynchronized : "";
   if (redraw) {
-    if (view_ == View::Picture || view_ == View::None) update += picture_painter_->Removal();
+    if (view_ == View::Picture || view_ == View::TextPicture || view_ == View::None) {
+      update += picture_painter_->Removal();
+    }
     const bool black_around = picture || graphics_ != GraphicsProtocol::Blocks;
     update += black_around && capabilities_.colours ? kClearForPicture : kClearForText;
     text_painter_.Forget();
@@ -326,23 +388,25 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
   const size_t before_cells = update.size();
   bool changed = redraw;
   if (picture) {
-    changed |= picture_painter_->Paint(*PictureOf(screen), Surface(), update);
+    changed |= picture_painter_->Paint(
+        graphics ? *PictureOf(screen) : TextScreenPicture(machine, memory), Surface(), update);
     if (cursor_visible_ != 0) {
       update += capabilities_.hide_cursor;
       cursor_visible_ = 0;
       changed = true;
     }
   } else {
+    // Beside a picture in pixels the text screen is centred; on fewer cells than it has, a part.
     const int left = TextLeft(), top = TextTop();
     changed |= text_painter_.Paint(std::span<const uint8_t>(memory, kTextBytes), mono, size_.cells,
-                                   update, left, top);
-    const bool on_screen = left + machine.cursor_column < size_.cells.columns &&
-                           top + machine.cursor_row < size_.cells.rows;
+                                   update, left, top, text_first_row_, text_first_column_);
+    const int cursor_column = left + machine.cursor_column - text_first_column_;
+    const int cursor_row = top + machine.cursor_row - text_first_row_;
+    const bool on_screen = cursor_column >= 0 && cursor_column < size_.cells.columns &&
+                           cursor_row >= 0 && cursor_row < size_.cells.rows;
     const int visible = machine.cursor_visible && on_screen ? 1 : 0;
     if (changed || cursor_moved) {
-      if (visible) {
-        sequences::AppendCursorTo(update, top + machine.cursor_row, left + machine.cursor_column);
-      }
+      if (visible) sequences::AppendCursorTo(update, cursor_row, cursor_column);
       if (visible != cursor_visible_) {
         update += visible ? capabilities_.show_cursor : capabilities_.hide_cursor;
         cursor_visible_ = visible;
@@ -353,8 +417,8 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
     shown_cursor_row_ = machine.cursor_row;
   }
   view_ = view;
-  shown_picture_width_ = picture ? picture_view->width : 0;
-  shown_picture_height_ = picture ? picture_view->height : 0;
+  shown_picture_width_ = graphics ? picture_view->width : 0;
+  shown_picture_height_ = graphics ? picture_view->height : 0;
   shown_memory_writes_ = machine.video_memory_writes();
   shown_dac_writes_ = machine.dac_writes();
   if (!changed || update.size() == before_cells) return;
@@ -363,7 +427,7 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
   if (redraw) {
     ++statistics_.full_redraws;
     statistics_.full_redraw_bytes += update.size();
-  } else if (picture) {
+  } else if (graphics) {
     ++statistics_.picture_updates;
     statistics_.picture_bytes += update.size();
   } else {

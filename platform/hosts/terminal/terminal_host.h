@@ -26,6 +26,8 @@
 #include "platform/hosts/terminal/terminal_output.h"
 #include "platform/hosts/terminal/terminal_session.h"
 #include "platform/hosts/terminal/text_screen_painter.h"
+#include "platform/hosts/window/psf_font.h"
+#include "platform/hosts/window/rgb_image.h"
 
 namespace platform {
 
@@ -35,8 +37,10 @@ struct TerminalOptions {
 
 class TerminalHost final : public Host {
  public:
-  // The terminal must have at least 80 x 25 cells; a smaller one, or none, gives nullptr and a
-  // message in `error`, with the terminal untouched.
+  // A terminal of any size: on fewer cells than the 80 x 25 text screen has, the text screen is
+  // drawn as a picture scaled to fit where the terminal draws pixels, else its part that keeps
+  // the cursor's row (and column) in view. No terminal, or one that cannot show the screens,
+  // gives nullptr and a message in `error`, with the terminal untouched.
   static std::unique_ptr<TerminalHost> Open(std::string& error,
                                             const TerminalOptions& options = {});
   ~TerminalHost() override;
@@ -67,15 +71,24 @@ class TerminalHost final : public Host {
 
  private:
   using SteadyClock = std::chrono::steady_clock;
-  enum class View { None, ColourText, MonoText, Picture };
+  enum class View { None, ColourText, MonoText, Picture, TextPicture };
 
   TerminalHost(std::unique_ptr<TerminalSession> session, TerminalCapabilities capabilities,
                GraphicsChoice graphics, bool multiplexed);
   void ChooseGraphics(GraphicsChoice choice, bool multiplexed);
+  // The part of the terminal a picture takes: all of it, at the cell size the kernel or the
+  // terminal told.
   PictureSurface Surface() const;
   // Where the 80 x 25 text screen starts: centred beside a picture drawn in pixels.
   int TextLeft() const;
   int TextTop() const;
+  // On a terminal smaller than the text screen: where pixels can be drawn (and the font is
+  // there), the text screen is shown as a picture.
+  bool TextAsPicture();
+  ShownPicture TextScreenPicture(const Machine& machine, const uint8_t* memory);
+  // On a terminal smaller than the text screen drawn as text: moves the part shown so that it
+  // ends at the cursor's cell (or shows all there is); true when it moved.
+  bool FollowCursor(const Machine& machine);
   void ReadKeys(Machine& machine, SteadyClock::time_point now);
   void Present(Machine& machine, SteadyClock::time_point now);
   void WaitForKey(SteadyClock::time_point now);
@@ -125,6 +138,14 @@ class TerminalHost final : public Host {
   bool picture_waiting_ = false;
   uint32_t waiting_memory_writes_ = 0;
   uint32_t waiting_dac_writes_ = 0;
+  // The text screen as a picture, and the font it is drawn in (looked for once).
+  std::optional<Cp437Font> font_;
+  bool font_looked_for_ = false;
+  RgbImage text_dots_;
+  std::vector<uint8_t> text_pixels_;
+  // The text screen's first row and column shown on a terminal too small for all of it.
+  int text_first_row_ = 0;
+  int text_first_column_ = 0;
   std::vector<KeyInput> keys_;
   std::deque<KeyPress> typed_ahead_;
   BreakPresses break_presses_;

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace platform {
 
@@ -15,7 +17,15 @@ TerminalOutput::TerminalOutput(int fd) : fd_(fd) {
   // would take a poll() and a write() for every few kilobytes the terminal reads.
   if (const char* name = ttyname(fd)) blocking_fd_ = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe_[0] = wake_pipe_[1] = -1;
+  // The writer takes no signals: they reach the program's own thread, whose handler gives the
+  // terminal back before that thread can touch it again (a restarted tcsetattr() in the
+  // background would stop every thread, the handler's too, for ever).
+  sigset_t all{};
+  sigset_t previous_mask{};
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous_mask);
   writer_ = std::thread([this] { WriterLoop(); });
+  pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
 }
 
 TerminalOutput::~TerminalOutput() {

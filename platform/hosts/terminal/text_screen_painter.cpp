@@ -47,15 +47,17 @@ PlainStyle PlainStyleOf(const TextStyle& style) {
 }
 
 bool TextScreenPainter::Paint(std::span<const uint8_t> cells, bool monochrome, TerminalSize size,
-                              std::string& out, int left, int top) {
+                              std::string& out, int left, int top, int first_row,
+                              int first_column) {
   const size_t start = out.size();
   sequences::CursorTrack cursor;
   std::optional<TextStyle> current;
-  const int rows = std::min(size.rows - top, kTextRows);
-  const int columns = std::min(size.columns - left, kTextColumns);
+  const int rows = std::min(size.rows - top, kTextRows - first_row);
+  const int columns = std::min(size.columns - left, kTextColumns - first_column);
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
-      const size_t index = static_cast<size_t>(row * kTextColumns + column);
+      const size_t index =
+          static_cast<size_t>((first_row + row) * kTextColumns + first_column + column);
       const auto cell = static_cast<uint16_t>(cells[index * 2] | (cells[index * 2 + 1] << 8));
       if (known_ && shown_[index] == cell) continue;
       shown_[index] = cell;

@@ -44,10 +44,10 @@ class TextScreenPainter {
   void Forget() { known_ = false; }
 
   // Appends what brings the terminal (of `size`; cells beyond it are left out) from what it shows
-  // to `cells`: 80 x 25 pairs of (character, attribute) bytes, the screen's top left corner at
-  // the terminal's cell (`left`, `top`). Returns whether anything changed.
+  // to `cells`: 80 x 25 pairs of (character, attribute) bytes, the screen's cell (`first_column`,
+  // `first_row`) at the terminal's cell (`left`, `top`). Returns whether anything changed.
   bool Paint(std::span<const uint8_t> cells, bool monochrome, TerminalSize size, std::string& out,
-             int left = 0, int top = 0);
+             int left = 0, int top = 0, int first_row = 0, int first_column = 0);
 
  private:
   bool bright_colours_;

@@ -22,6 +22,18 @@ code=0
 grep -qF -- "--graphics takes auto, kitty, sixel or blocks, not 'pixels'" "$work/misuse.err" ||
   fail "--graphics=pixels: $(cat "$work/misuse.err")"
 
+# expect_centred: the picture last found ($shown_picture) has as much room on either side of it,
+# to within a cell and a half (about 30 pixels here) and the window's border: sixel images start
+# at a cell and keep the last row free.
+expect_centred() {
+  local width height x y shot_width shot_height
+  read -r width height x y <<<"$(sed -E 's/picture ([0-9]+)x([0-9]+) at ([0-9]+),([0-9]+)/\1 \2 \3 \4/' <<<"$shown_picture")"
+  read -r shot_width shot_height <<<"$(identify -format '%w %h' "$case_dir/shot.png")"
+  local across=$((shot_width - 2 * x - width)) down=$((shot_height - 2 * y - height))
+  ((${across#-} <= 30 && ${down#-} <= 30)) ||
+    fail "$kind: the $shown_picture is not in the middle of ${shot_width}x${shot_height}"
+}
+
 mkdir -p "$work/player"
 "$bin/make_terminal_animations" "$work/animations" >/dev/null
 cp "$animations/OXTA.DAT" "$work/player/"
@@ -45,9 +57,15 @@ for terminal in xterm kitty; do
   type_keys hold
   xdotool key space
   wait_for_picture
+  expect_centred
   # A smaller terminal: the picture drawn again, smaller, and nothing left of the larger one.
   xdotool windowsize "$window" 720 540
   wait_for_picture "$shown_picture"
+  expect_centred
+  # A tall one: the picture in the middle, not at the top.
+  xdotool windowsize "$window" 680 900
+  wait_for_picture "$shown_picture"
+  expect_centred
   xdotool key space
   wait_for_text "Keys:"
   xdotool key Escape
@@ -73,6 +91,36 @@ ctrl-c 255
 TERM 143
 HUP 129
 WAYS
+
+  step "$terminal: a terminal whose answers come 300 ms late still gets its pixels"
+  late="$work/$terminal-late"
+  start_terminal "$terminal" "$terminal-late" "python3 '$harness_dir/slow_link.py' --late 300 0 \
+    sh -c \"exec env PELVANO_TERMINAL_STATISTICS=1 $bin/pelvano --loop '$work/animations/HELD.FLI' \
+    2>'$late/statistics'\""
+  wait_for_picture
+  xdotool key q
+  finish 0
+  grep -q "graphics $([ "$terminal" = xterm ] && echo sixel || echo kitty)" "$late/statistics" ||
+    fail "$terminal: with late answers: $(cat "$late/statistics")"
+  stop_terminal
+
+  step "$terminal: fewer cells than the text screen has: the menu as a picture, and a prompt"
+  mkdir -p "$work/$terminal-small"
+  cp "$work/player/OXTA.DAT" "$work/animations/HELD.FLI" "$work/$terminal-small/"
+  printf '1\r\n' >"$work/$terminal-small/PELVANO.CFG"
+  start_terminal "$terminal" "$terminal-small" "sh -c 'cd $work/$terminal-small && exec $bin/pelvano'"
+  wait_for_text "1 - Play FLi File"
+  xdotool windowsize "$window" 480 300
+  xdotool key 1
+  sleep 1
+  xdotool type --delay 30 "held"
+  xdotool key Return
+  wait_for_picture
+  xdotool key space
+  sleep 1
+  xdotool key x
+  finish 0
+  stop_terminal
 
   step "$terminal: frames that change every pixel, 70 a second"
   start_terminal "$terminal" "$terminal-heavy" \

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Terminals other than an xterm in a UTF-8 locale: those that cannot address the cursor are told
 # so before anything is changed; the Linux console gets the colours its terminfo entry has; a
-# locale that is not UTF-8 gets ASCII only.
+# locale that is not UTF-8 gets ASCII only; a terminal without colours (vt100) gets attributes
+# and ASCII shades only.
 # Usage: odd_terminals_in_tmux_test.sh CHECK_PROGRAM PELVANO SETUP
 source "$(dirname "$0")/tmux_harness.sh"
 check="$1"
@@ -71,6 +72,30 @@ if grep -qE '\^\[\[[0-9;]*(38;|48;|9[0-7]m|9[0-7];|10[0-7])' <<<"$bytes"; then
   fail "linux: colours beyond the console's 8: $(grep -oE '\^\[\[[0-9;]*(38;|48;|9[0-7]|10[0-7])[0-9;]*m' <<<"$bytes" | head -3)"
 fi
 grep -qE '\^\[\[[0-9;]*4[0-7]m' <<<"$bytes" || fail "linux: no picture colours"
+# Its description has no alternate screen: nothing switches to one.
+if grep -qF '^[[?1049h' <<<"$bytes"; then fail "linux: switched to an alternate screen"; fi
+
+# --- A terminal without colours (vt100): attributes only, the picture in ASCII shades -----------
+start_pane 100 40
+tm pipe-pane -o "cat >>$WORK/vt100.bytes"
+run "env TERM=vt100 COLORTERM=truecolor $check"
+wait_for "Word:"
+type_text "hold"
+keys Enter Space
+tries=200
+until grep -qE '[-.:=+*#%@]{8}' <<<"$(screen)" || ((--tries == 0)); do sleep 0.05; done
+((tries > 0)) || fail "vt100: no picture in shades"
+keys Space
+wait_for "Keys:"
+keys Escape
+expect_exit 0
+tm pipe-pane
+bytes="$(cat -v "$WORK/vt100.bytes")"
+if grep -qE '\^\[\[([0-9;]*;)?(3[0-9]|4[0-9]|9[0-7]|10[0-7])(;[0-9;]*)?m' <<<"$bytes"; then
+  fail "vt100: colours written: $(grep -oE '\^\[\[[0-9;]*m' <<<"$bytes" | sort -u | head -5 | paste -sd ' ')"
+fi
+# The title (white on blue) stands out in bold, as the text after it does not.
+grep -qF '^[[0;1mTerminal check' <<<"$bytes" || fail "vt100: the title is not bold"
 
 # --- A locale that is not UTF-8: no byte above 7Fh, the glyphs as ASCII, the picture as coloured
 # spaces ---------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,54 @@ TEST(TextScreenPainter, SmallTerminalGetsWhatFits) {
   EXPECT_EQ(screen.At(1, 59).glyph, U'k');
 }
 
+TEST(TextScreenPainter, SmallTerminalShowsThePartFromAGivenCell) {
+  TextCells cells = BlankText();
+  SetCell(cells, 5, 20, 'T', 0x07);
+  SetCell(cells, 24, 79, 'E', 0x07);
+  TextScreenPainter painter(true);
+  TerminalScreenModel screen(60, 20);
+  std::string out;
+  painter.Paint(cells, false, {60, 20}, out, 0, 0, 5, 20);
+  screen.Feed(out);
+  EXPECT_EQ(screen.glyphs_written(), 60 * 20);
+  EXPECT_EQ(screen.At(0, 0).glyph, U'T');
+  EXPECT_EQ(screen.At(19, 59).glyph, U'E');
+}
+
+TEST(TextScreenPainter, WithoutColoursEachCellGetsTheAttributesThatSetItApart) {
+  struct Case {
+    uint8_t attribute;
+    PlainStyle style;
+  };
+  const Case cases[] = {
+      {0x07, {}},                                     // grey on black
+      {0x0F, {.bold = true}},                         // white
+      {0x1F, {.bold = true}},                         // white on blue: a title
+      {0x70, {.reverse = true}},                      // black on grey: a lightbar
+      {0x71, {.reverse = true}},                      // blue on grey
+      {0x2E, {.bold = true}},                         // yellow on green
+      {0x4A, {.bold = true}},                         // light green on red
+      {0x87, {.blink = true}},                        // blinking grey
+      {0x11, {.reverse = false, .hidden = true}},     // blue on blue
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlainStyleOf(StyleOfAttribute(c.attribute, false)), c.style) << int{c.attribute};
+  }
+  TextCells cells = BlankText();
+  SetCell(cells, 0, 0, 'L', 0x70);
+  SetCell(cells, 0, 1, 'x', 0x11);
+  TextScreenPainter painter(true, true, false);
+  std::string out;
+  painter.Paint(cells, false, {80, 25}, out);
+  EXPECT_NE(out.find("\x1b[0;7mL\x1b[0m "), std::string::npos) << out.substr(0, 40);
+  // Only SGR 0 (normal), 1 (bold), 4 (underline), 5 (blink) and 7 (reverse).
+  const std::regex sgr("\x1b\\[([0-9;]*)m");
+  for (auto at = std::sregex_iterator(out.begin(), out.end(), sgr); at != std::sregex_iterator();
+       ++at) {
+    EXPECT_TRUE(std::regex_match((*at)[1].str(), std::regex("[01457]?(;[01457])*"))) << (*at)[1].str();
+  }
+}
+
 TEST(TextStyle, MonochromeAttributesAsAnMdaShowsThem) {
   struct Case {
     uint8_t attribute;
@@ -255,6 +304,24 @@ TEST(PicturePainter, TwoHundredFiftySixColoursWhereThereIsNoDirectColour) {
   painter.Paint(picture.pixels.data(), picture.dac, kOneToOne, out);
   screen.Feed(out);
   EXPECT_EQ(Shown(screen.At(50, 50)).first, kIndexedFlag | 196);
+}
+
+TEST(PicturePainter, WithoutColoursEachCellIsAShadeOfItsLightness) {
+  Picture picture;
+  picture.dac[1] = {63, 63, 63};
+  picture.dac[2] = {0, 40, 0};
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 160; x < 320; ++x) picture.At(x, y) = y < 100 ? 1 : 2;
+  }
+  HalfBlockPainter painter(ColourDepth::None);
+  TerminalScreenModel screen(80, 30);
+  std::string out;
+  painter.Paint(picture.pixels.data(), picture.dac, PictureGeometry{0, 0, 80, 30}, out);
+  screen.Feed(out);
+  EXPECT_EQ(out.find('m'), std::string::npos) << "no SGR at all";
+  EXPECT_EQ(screen.At(0, 0).glyph, U' ');    // black
+  EXPECT_EQ(screen.At(0, 79).glyph, U'@');   // white
+  EXPECT_EQ(screen.At(29, 79).glyph, U'-');  // green at 40 of 63: lightness 95 of 255
 }
 
 TEST(PicturePainter, NearestXtermColour) {

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""slow_link.py BYTES_PER_SECOND COMMAND...: runs COMMAND in a terminal of its own whose output
-reaches this terminal at no more than BYTES_PER_SECOND, as over a slow serial line or a congested
-connection; keys pass through unhindered. The terminal's size is passed on. Exits with COMMAND's
-exit code. Once COMMAND has ended, what it wrote is passed on at full speed."""
+"""slow_link.py [--late MS] BYTES_PER_SECOND COMMAND...: runs COMMAND in a terminal of its own
+whose output reaches this terminal (the one on standard input) at no more than BYTES_PER_SECOND (0: as fast as it comes), as
+over a slow serial line or a congested connection; keys, and the terminal's answers, reach COMMAND
+MS milliseconds after they were sent (none: at once), as over a link with a long round trip. The
+terminal's size is passed on. Exits with COMMAND's exit code. Once COMMAND has ended, what it
+wrote is passed on at full speed."""
 import fcntl
 import os
 import pty
@@ -16,8 +18,14 @@ CHUNK = 512
 
 
 def main():
-    rate = int(sys.argv[1])
-    command = sys.argv[2:]
+    arguments = sys.argv[1:]
+    late = 0.0
+    if arguments[0] == "--late":
+        late = int(arguments[1]) / 1000
+        arguments = arguments[2:]
+    rate = int(arguments[0])
+    command = arguments[1:]
+    typed = []  # (when it may go on, bytes)
     size = fcntl.ioctl(sys.stdin.fileno(), termios.TIOCGWINSZ, b"\0" * 8)
     pid, master = pty.fork()
     if pid == 0:
@@ -31,10 +39,16 @@ def main():
     try:
         while True:
             # The next chunk may go once the bytes before it have had their time on the line.
-            wait = started + passed / rate - time.monotonic() if status is None else 0
-            readable, _, _ = select.select([sys.stdin, master], [], [], max(wait, 0) + 0.05)
+            now = time.monotonic()
+            wait = started + passed / rate - now if status is None and rate > 0 else 0
+            timeout = max(wait, 0) + 0.05
+            if typed:
+                timeout = min(timeout, max(typed[0][0] - now, 0))
+            readable, _, _ = select.select([sys.stdin, master], [], [], timeout)
             if sys.stdin in readable:
-                os.write(master, os.read(sys.stdin.fileno(), 1024))
+                typed.append((time.monotonic() + late, os.read(sys.stdin.fileno(), 1024)))
+            while typed and typed[0][0] <= time.monotonic():
+                os.write(master, typed.pop(0)[1])
             if master in readable and (status is not None or wait <= 0):
                 try:
                     data = os.read(master, CHUNK)
@@ -42,7 +56,7 @@ def main():
                     break  # the command's terminal has closed
                 if not data:
                     break
-                os.write(sys.stdout.fileno(), data)
+                os.write(sys.stdin.fileno(), data)
                 passed += len(data)
             if status is None:
                 done, status_word = os.waitpid(pid, os.WNOHANG)

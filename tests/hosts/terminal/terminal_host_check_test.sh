@@ -137,10 +137,20 @@ echo "speed 0: $shown of 60 changed pictures sent"
 # Without the hold a few are; a terminal that is slow to take one now and then drops it.
 ((shown >= 50)) || fail "only $shown of ZERO.FLI's 60 changed pictures were sent"
 
-# --- Too small a terminal ---------------------------------------------------------------------
-start_pane 70 20
+# --- Fewer cells than the text screen has: the part that keeps the cursor in view -------------
+start_pane 60 3
 run "$check"
-expect_exit 1
-expect_screen "needs a terminal of at least 80 x 25 characters; this one has 70 x 20."
+wait_for "Word:"
+expect_screen "Terminal check"
+type_text "ok"
+keys Enter
+# The cursor goes on below the first three rows: the part shown follows it.
+wait_for "Press a key for the picture"
+if grep -qF "Terminal check" <<<"$(screen)"; then fail "the part shown did not follow the cursor"; fi
+keys Space
+wait_for_picture
+wait_for "Keys:" 20
+keys Escape
+expect_exit 0
 
 finish
