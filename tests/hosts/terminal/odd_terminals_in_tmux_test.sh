@@ -82,9 +82,7 @@ run "env TERM=vt100 COLORTERM=truecolor $check"
 wait_for "Word:"
 type_text "hold"
 keys Enter Space
-tries=200
-until grep -qE '[-.:=+*#%@]{8}' <<<"$(screen)" || ((--tries == 0)); do sleep 0.05; done
-((tries > 0)) || fail "vt100: no picture in shades"
+wait_for_match '[-.:=+*#%@]{8}' || fail "vt100: no picture in shades"
 keys Space
 wait_for "Keys:"
 keys Escape

@@ -120,32 +120,32 @@ TEST(TextScreenPainter, WritesOnlyChangedCellsAndEndsUpLikeAFreshPaint) {
   }
 }
 
-TEST(TextScreenPainter, SmallTerminalGetsWhatFits) {
+TEST(TextScreenPainter, SmallTerminalGetsWhatFitsFromTheCellGiven) {
   TextCells cells = BlankText();
   SetCell(cells, 0, 79, 'R', 0x07);
   SetCell(cells, 24, 0, 'B', 0x07);
   SetCell(cells, 1, 59, 'k', 0x07);
-  TextScreenPainter painter(true);
-  TerminalScreenModel screen(60, 20);
-  std::string out;
-  painter.Paint(cells, false, {60, 20}, out);
-  screen.Feed(out);
-  EXPECT_EQ(screen.glyphs_written(), 60 * 20);
-  EXPECT_EQ(screen.At(1, 59).glyph, U'k');
-}
-
-TEST(TextScreenPainter, SmallTerminalShowsThePartFromAGivenCell) {
-  TextCells cells = BlankText();
   SetCell(cells, 5, 20, 'T', 0x07);
   SetCell(cells, 24, 79, 'E', 0x07);
-  TextScreenPainter painter(true);
-  TerminalScreenModel screen(60, 20);
-  std::string out;
-  painter.Paint(cells, false, {60, 20}, out, 0, 0, 5, 20);
-  screen.Feed(out);
-  EXPECT_EQ(screen.glyphs_written(), 60 * 20);
-  EXPECT_EQ(screen.At(0, 0).glyph, U'T');
-  EXPECT_EQ(screen.At(19, 59).glyph, U'E');
+  struct Case {
+    int first_row, first_column;
+    std::array<std::pair<std::pair<int, int>, char32_t>, 2> shown;  // (row, column), glyph
+  };
+  const Case cases[] = {
+      {0, 0, {{{{1, 59}, U'k'}, {{19, 0}, U' '}}}},
+      {5, 20, {{{{0, 0}, U'T'}, {{19, 59}, U'E'}}}},
+  };
+  for (const Case& c : cases) {
+    TextScreenPainter painter(true);
+    TerminalScreenModel screen(60, 20);
+    std::string out;
+    painter.Paint(cells, false, {60, 20}, out, 0, 0, c.first_row, c.first_column);
+    screen.Feed(out);
+    EXPECT_EQ(screen.glyphs_written(), 60 * 20);
+    for (const auto& [where, glyph] : c.shown) {
+      EXPECT_EQ(screen.At(where.first, where.second).glyph, glyph) << c.first_row;
+    }
+  }
 }
 
 TEST(TextScreenPainter, WithoutColoursEachCellGetsTheAttributesThatSetItApart) {

@@ -63,9 +63,7 @@ run "$check --graphics=blocks"
 wait_for "Word:"
 type_text "flc"
 keys Enter Space
-tries=100
-until grep -q '2;129;66;195' <<<"$(tm capture-pane -p -e)" || ((--tries == 0)); do sleep 0.05; done
-((tries > 0)) || fail "the FLC's colour 81 42 C3 is not shown as it is stored"
+wait_for_match '2;129;66;195' -e || fail "the FLC's colour 81 42 C3 is not shown as it is stored"
 shot="$(tm capture-pane -p -e)"
 grep -qE '2;254;253;12[89]m' <<<"$shot" || fail "the FLC's colour FE FD 80 is not shown as it is stored"
 # 640 x 160 is 4:1: about 13 rows of cells twice as tall as wide, where 4:3 would take 38.

@@ -69,6 +69,16 @@ wait_for_picture() {
   return 1
 }
 
+# wait_for_match REGEX [CAPTURE_OPTION]: until the pane (captured with CAPTURE_OPTION, such as
+# -e for its colours) matches the extended REGEX, for at most 5 s; fails otherwise.
+wait_for_match() {
+  local tries=100
+  until grep -qE -- "$1" <<<"$(tm capture-pane -p ${2:-})"; do
+    ((--tries > 0)) || return 1
+    sleep 0.05
+  done
+}
+
 # run COMMAND: runs it from the pane's shell, with the terminal modes saved before and after and
 # the exit code shown as "EXIT=n". A non-interactive shell runs it, so that a program ended by
 # SIGINT does not end the line with it. COMMAND holds no single quotes.
