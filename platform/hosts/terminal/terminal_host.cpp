@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/hosts/terminal/half_block_painter.h"
 #include "platform/hosts/terminal/kitty_painter.h"
@@ -38,6 +39,9 @@ constexpr auto kKeyWaitBlock = 10ms;
 constexpr auto kAnswerTimeout = 1000ms;
 // Sixel registers where the terminal does not say: a VT340 has 16.
 constexpr int kDefaultColourRegisters = 16;
+
+// How long Ctrl-Z waits for an update still going out before the terminal is given back.
+constexpr auto kSuspendFlush = 200ms;
 
 // Keys taken from the terminal that the BIOS buffer has no room for yet.
 constexpr size_t kTypeAheadLimit = 256;
@@ -310,6 +314,9 @@ void TerminalHost::ReadKeys(Machine& machine, SteadyClock::time_point now) {
       // At once, as the PC's break interrupt, ahead of typed keys; a second one ends the program.
       break_presses_.Press(machine, now);
     } else if (input.kind == KeyInput::Kind::Suspend) {
+      // What is going out goes out first, so that none of it lands on the screen given back.
+      const auto until = SteadyClock::now() + kSuspendFlush;
+      while (output_.Busy() && SteadyClock::now() < until) std::this_thread::sleep_for(1ms);
       // Stopped and continued within: the next turn sets the terminal up again and redraws.
       session_->Suspend();
     } else if (typed_ahead_.size() < kTypeAheadLimit) {
@@ -343,7 +350,7 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
   const bool redraw = view != view_ || resized;
   const bool cursor_moved = !graphics && (machine.cursor_column != shown_cursor_column_ ||
                                           machine.cursor_row != shown_cursor_row_ ||
-                                          (machine.cursor_visible ? 1 : 0) != cursor_visible_);
+                                          machine.cursor_visible != shown_cursor_visible_);
   // The machine's change counters say whether anything was written since the last update.
   if (!redraw && !cursor_moved && (!graphics || machine.dac_writes() == shown_dac_writes_) &&
       machine.video_memory_writes() == shown_memory_writes_) {
@@ -413,9 +420,10 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
       }
       changed = true;
     }
-    shown_cursor_column_ = machine.cursor_column;
-    shown_cursor_row_ = machine.cursor_row;
   }
+  shown_cursor_column_ = machine.cursor_column;
+  shown_cursor_row_ = machine.cursor_row;
+  shown_cursor_visible_ = machine.cursor_visible;
   view_ = view;
   shown_picture_width_ = graphics ? picture_view->width : 0;
   shown_picture_height_ = graphics ? picture_view->height : 0;

@@ -126,6 +126,7 @@ class TerminalHost final : public Host {
   uint32_t shown_dac_writes_ = 0;
   int shown_cursor_column_ = -1;
   int shown_cursor_row_ = -1;
+  bool shown_cursor_visible_ = false;  // as the machine had it
   int cursor_visible_ = -1;  // as the terminal has it; -1 unknown
 
   SteadyClock::time_point next_update_{};
