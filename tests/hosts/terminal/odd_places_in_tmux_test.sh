@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # pelvano where a user meets odd places: after su in another user's terminal (with and without a
 # controlling terminal), in the background under timeout and killed from the shell, stopped with
-# Ctrl-Z and brought back with fg, and in the usual 80 x 24 terminal, in direct play and the DOS
-# flow; the terminal left as it was found each time.
+# Ctrl-Z and brought back with fg, and in the usual 80 x 24 terminal, in direct play (where
+# Alt+Enter is ignored) and the DOS flow; the terminal left as it was found each time.
 # Usage: odd_places_in_tmux_test.sh PELVANO MAKE_ANIMATIONS
 source "$(dirname "$0")/tmux_harness.sh"
 pelvano="$1"
@@ -61,6 +61,10 @@ expect_exit 0
 start_pane 80 24
 run "$pelvano --loop $movie"
 wait_for_picture
+# Alt+Enter (ESC CR), a window's full-screen key, is no Esc here: the playback goes on.
+keys -H 1b 0d
+sleep 0.5
+[[ -n "$(pid_of "$pelvano --loop $movie")" ]] || fail "Alt+Enter ended the playback"
 keys q
 expect_exit 0
 
