@@ -153,7 +153,7 @@ std::unique_ptr<TerminalSession> TerminalSession::Open(std::string& error) {
     }
     if (fd >= 0) path = "/dev/tty";
   }
-  bool own_description = fd >= 0;
+  const bool own_description = fd >= 0;
   // Else the descriptor the program was given, shared with the shell: left blocking, as found.
   if (fd < 0 && inherited >= 0) fd = fcntl(inherited, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) {

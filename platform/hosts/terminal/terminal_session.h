@@ -61,7 +61,7 @@ class TerminalSession {
 
   int fd_;
   int restore_fd_;  // blocking, so that the restore's bytes are never refused
-  bool blocking_;   // fd_ is the program's own descriptor
+  bool blocking_;   // fd_ is the description the program was given, shared and blocking
   termios saved_;
   termios raw_{};
   std::string enter_;
