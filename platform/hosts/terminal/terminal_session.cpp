@@ -184,9 +184,10 @@ ssize_t TerminalSession::Read(char* bytes, size_t size) const {
   if (blocking_) {
     // A read would wait for the next key: only what is there is taken.
     pollfd terminal{fd_, POLLIN, 0};
-    if (poll(&terminal, 1, 0) == 0) {
-      errno = EAGAIN;
-      return -1;
+    const int ready = poll(&terminal, 1, 0);
+    if (ready <= 0) {
+      if (ready == 0) errno = EAGAIN;
+      return -1;  // or EINTR, from poll()
     }
   }
   return read(fd_, bytes, size);
