@@ -111,6 +111,12 @@ WAYS
   start_terminal "$terminal" "$terminal-small" "sh -c 'cd $work/$terminal-small && exec $bin/pelvano'"
   wait_for_text "1 - Play FLi File"
   xdotool windowsize "$window" 480 300
+  sleep 1
+  # The menu in pixels across the window, none of it left as text.
+  shoot "$case_dir/menu.png"
+  drawn=$(convert "$case_dir/menu.png" -fuzz 10% -trim -format '%w' info:)
+  ((drawn >= 300)) || fail "$terminal: the small menu is $drawn pixels wide (see $case_dir/menu.png)"
+  if screen_text | grep -qF "Exit Pelvano"; then fail "$terminal: the small menu is text, cut off"; fi
   xdotool key 1
   sleep 1
   xdotool type --delay 30 "held"
