@@ -79,25 +79,34 @@ Bytes EncodeFlcFile(const FlcAnimation& animation) {
   const uint32_t frame_one_at = kHeaderBytes + static_cast<uint32_t>(prefix.size());
   const uint32_t frame_two_at =
       frame_one_at + (records.empty() ? 0 : static_cast<uint32_t>(records.front().size()));
-  Bytes out;
-  PutU32(out, 0);  // the file size, filled in below
-  PutU16(out, h.magic);
-  PutU16(out,
-         h.frame_count.value_or(static_cast<uint16_t>(records.empty() ? 0 : records.size() - 1)));
-  PutU16(out, h.width);
-  PutU16(out, h.height);
-  PutU16(out, h.depth);
-  PutU16(out, h.flags);
-  PutU32(out, h.speed_ms);
-  out.resize(80, 0);
-  PutU32(out, h.zero_frame_offsets ? 0 : frame_one_at);
-  PutU32(out, h.zero_frame_offsets ? 0 : frame_two_at);
-  out.resize(kHeaderBytes, 0);
+  size_t size = kHeaderBytes + prefix.size() + animation.trailing.size();
+  for (const Bytes& record : records) size += record.size();
+  Bytes out = EncodeFlcHeader(
+      h, h.frame_count.value_or(static_cast<uint16_t>(records.empty() ? 0 : records.size() - 1)),
+      static_cast<uint32_t>(size), h.zero_frame_offsets ? 0 : frame_one_at,
+      h.zero_frame_offsets ? 0 : frame_two_at);
   out.insert(out.end(), prefix.begin(), prefix.end());
   for (const Bytes& record : records) out.insert(out.end(), record.begin(), record.end());
   out.insert(out.end(), animation.trailing.begin(), animation.trailing.end());
-  const auto size = static_cast<uint32_t>(out.size());
-  for (int i = 0; i < 4; ++i) out[static_cast<size_t>(i)] = static_cast<uint8_t>(size >> (8 * i));
+  return out;
+}
+
+Bytes EncodeFlcHeader(const FlcHeader& header, uint16_t frame_count, uint32_t file_size,
+                      uint32_t frame_one_at, uint32_t frame_two_at) {
+  Bytes out;
+  out.reserve(kHeaderBytes);
+  PutU32(out, file_size);
+  PutU16(out, header.magic);
+  PutU16(out, frame_count);
+  PutU16(out, header.width);
+  PutU16(out, header.height);
+  PutU16(out, header.depth);
+  PutU16(out, header.flags);
+  PutU32(out, header.speed_ms);
+  out.resize(80, 0);
+  PutU32(out, frame_one_at);
+  PutU32(out, frame_two_at);
+  out.resize(kHeaderBytes, 0);
   return out;
 }
 

@@ -41,6 +41,10 @@ struct FlcAnimation {
 };
 
 Bytes EncodeFlcFile(const FlcAnimation& animation);
+// The 128-byte FLC header, with the frame count, the file's size and the offsets of frames 1
+// and 2 as given (the header's own values are not looked at for those).
+Bytes EncodeFlcHeader(const FlcHeader& header, uint16_t frame_count, uint32_t file_size,
+                      uint32_t frame_one_at, uint32_t frame_two_at);
 
 // 8-bit palette packets (kind 4): laid out as PaletteChunk, components 0 to 255.
 Chunk Palette256Chunk(const std::vector<PalettePacket>& packets);

@@ -1,0 +1,163 @@
+#include "tools/img2fli/conversion.h"
+
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+#include "tools/img2fli/animation_coder.h"
+#include "tools/img2fli/frame_timing.h"
+#include "tools/img2fli/picture_readers.h"
+#include "tools/img2fli/whole_file_output.h"
+
+namespace img2fli {
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr const char* kReducerHint =
+    "reduce them first, for instance with ffmpeg's palettegen and paletteuse filters, or pngquant";
+
+uint8_t SixBits(uint8_t value) { return static_cast<uint8_t>((value * 63 + 127) / 255); }
+uint8_t Widened(uint8_t six) { return static_cast<uint8_t>((six * 255 + 31) / 63); }
+
+std::string SizeText(int width, int height) {
+  return std::to_string(width) + " x " + std::to_string(height);
+}
+
+// Pictures in, frames out: the size checked, the colours mapped to palette indices and to the
+// file's components, the frame coded.
+class FrameSink {
+ public:
+  FrameSink(Format format, std::ostream& errors) : format_(format), errors_(errors) {}
+
+  void Add(const std::string& input, const SourcePicture& picture, uint32_t records) {
+    ++pictures_;
+    if (!coder_) {
+      if (format_ == Format::Fli && (picture.width != 320 || picture.height != 200)) {
+        throw InputError(input + " is " + SizeText(picture.width, picture.height) +
+                         " pixels; an FLI is 320 x 200 only (an .flc may have any size)");
+      }
+      coder_ = std::make_unique<AnimationCoder>(PictureShape{format_, picture.width, picture.height});
+      width_ = picture.width;
+      height_ = picture.height;
+    } else if (picture.width != width_ || picture.height != height_) {
+      throw InputError(input + " is " + SizeText(picture.width, picture.height) + " pixels, not " +
+                       SizeText(width_, height_) + " as the frames before it");
+    }
+    std::vector<uint8_t> indices;
+    Palette8 colours{};
+    try {
+      mapper_.Map(picture, indices, colours);
+    } catch (const TooManyColours& many) {
+      throw InputError(input + ": frame " + std::to_string(pictures_) + " has " +
+                       std::to_string(many.count()) +
+                       " colours, and a frame of an FLI or FLC 256 at the most; " + kReducerHint);
+    }
+    FilePalette palette = colours;
+    if (format_ == Format::Fli) {
+      for (fli_writer::Rgb& colour : palette) {
+        for (uint8_t* component : {&colour.red, &colour.green, &colour.blue}) {
+          const uint8_t six = SixBits(*component);
+          rounded_ = rounded_ || Widened(six) != *component;
+          *component = six;
+        }
+      }
+      if (rounded_ && !told_rounding_) {
+        errors_ << "img2fli: colours rounded to the VGA's 6 bits a component, all an FLI holds "
+                   "(an .flc keeps 8)\n";
+        told_rounding_ = true;
+      }
+    }
+    coder_->Add(std::move(indices), palette, records);
+  }
+
+  bool empty() const { return !coder_; }
+  fli_writer::Bytes Finish(uint32_t speed) const { return coder_->Finish(speed); }
+
+ private:
+  Format format_;
+  std::ostream& errors_;
+  std::unique_ptr<AnimationCoder> coder_;
+  PaletteMapper mapper_;
+  int width_ = 0;
+  int height_ = 0;
+  uint32_t pictures_ = 0;
+  bool rounded_ = false;
+  bool told_rounding_ = false;
+};
+
+// The speed the command line asks for, in the file's unit.
+std::optional<uint32_t> AskedSpeed(const ConversionRequest& request) {
+  const bool fli = request.format == Format::Fli;
+  if (request.speed_jiffies) {
+    return fli ? *request.speed_jiffies : MsOfJiffies(*request.speed_jiffies);
+  }
+  if (request.speed_ms) return fli ? JiffiesOfMs(*request.speed_ms) : *request.speed_ms;
+  return std::nullopt;
+}
+
+// Reads the inputs into `sink`; returns the file's speed.
+uint32_t ReadInputs(const ConversionRequest& request, FrameSink& sink, std::ostream& errors) {
+  const bool fli = request.format == Format::Fli;
+  const std::optional<uint32_t> asked = AskedSpeed(request);
+  const std::string& first = request.inputs.front();
+  const InputKind kind = KindOf(first);
+  if (kind == InputKind::Unknown) throw InputError(first + ": not a PNG, GIF, FLI or FLC file");
+  if (kind != InputKind::Png && request.inputs.size() > 1) {
+    throw InputError(first + ": a GIF, an FLI or an FLC is read alone, as the only INPUT");
+  }
+  if (kind == InputKind::Png) {
+    for (const std::string& input : request.inputs) {
+      if (KindOf(input) != InputKind::Png) throw InputError(input + ": not a PNG file");
+      sink.Add(input, ReadPng(input), 1);
+    }
+    return asked.value_or(fli ? kDefaultJiffies : kDefaultMs);
+  }
+  if (kind == InputKind::Gif) {
+    GifFrames frames;
+    FrameTiming timing;
+    frames.on_frame = [&](size_t index, const SourcePicture& picture) {
+      if (timing.records.empty()) {
+        timing = asked ? FrameTiming{*asked, std::vector<uint32_t>(frames.delays_ms.size(), 1)}
+                       : TimingOf(frames.delays_ms, fli);
+      }
+      sink.Add(first, picture, timing.records[index]);
+    };
+    ReadGif(first, frames);
+    return timing.speed;
+  }
+  const AnimationFacts facts =
+      ReadAnimation(first, [&](const SourcePicture& picture) { sink.Add(first, picture, 1); });
+  if (facts.cut_short_at != 0) {
+    errors << "img2fli: " << first << " ends inside frame " << facts.cut_short_at
+           << "; the frames before it are kept, and the ring frame made for them\n";
+  }
+  if (asked) return *asked;
+  if (facts.flc == !fli) return facts.speed;
+  return fli ? JiffiesOfMs(facts.speed) : MsOfJiffies(facts.speed);
+}
+
+}  // namespace
+
+int Convert(const ConversionRequest& request, std::ostream& errors) {
+  FrameSink sink(request.format, errors);
+  fli_writer::Bytes file;
+  try {
+    const uint32_t speed = ReadInputs(request, sink, errors);
+    file = sink.Finish(speed);
+  } catch (const InputError& error) {
+    errors << "img2fli: " << error.what() << '\n';
+    return kExitFailure;
+  } catch (const std::length_error& error) {
+    errors << "img2fli: " << error.what() << '\n';
+    return kExitFailure;
+  }
+  try {
+    WriteWholeFile(request.output, file);
+  } catch (const std::exception& error) {
+    errors << "img2fli: cannot write " << request.output << ": " << error.what() << '\n';
+    return kExitFailure;
+  }
+  return 0;
+}
+
+}  // namespace img2fli

@@ -1,0 +1,234 @@
+#include "tools/img2fli/frame_coder.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "tools/img2fli/line_packets.h"
+
+namespace img2fli {
+namespace {
+
+using fli_writer::Bytes;
+using fli_writer::Chunk;
+
+constexpr size_t kChunkHeader = 6;
+constexpr size_t kAnyBudget = std::numeric_limits<size_t>::max();
+
+std::span<const uint8_t> Row(std::span<const uint8_t> picture, int width, int y) {
+  return picture.subspan(static_cast<size_t>(y) * static_cast<size_t>(width),
+                         static_cast<size_t>(width));
+}
+
+Bytes UnitsOf(std::span<const uint8_t> row, const LinePacket& packet, int unit) {
+  const auto from = row.begin() + packet.start;
+  return Bytes(from, from + (packet.run ? 1 : packet.units) * unit);
+}
+
+const std::vector<uint8_t>& BlackPicture(size_t pixel_count) {
+  thread_local std::vector<uint8_t> black;
+  if (black.size() < pixel_count) black.assign(pixel_count, 0);
+  return black;
+}
+
+// Each coder returns the chunk's whole size (header included), or nullopt when it is larger than
+// `budget` or the format cannot hold it; with `out` it also builds the chunk.
+
+std::optional<size_t> LineDelta(const PictureShape& shape, std::span<const uint8_t> before,
+                                std::span<const uint8_t> after, size_t budget, Chunk* out) {
+  const int width = shape.width;
+  auto differs = [&](int y) {
+    return !std::ranges::equal(Row(before, width, y), Row(after, width, y));
+  };
+  int first = 0;
+  while (first < shape.height && !differs(first)) ++first;
+  if (first == shape.height) return std::nullopt;  // nothing to change: no chunk at all
+  int last = shape.height - 1;
+  while (!differs(last)) --last;
+
+  size_t bytes = kChunkHeader + 4;
+  std::vector<fli_writer::LineDeltaLine> lines;
+  std::vector<LinePacket> packets;
+  for (int y = first; y <= last; ++y) {
+    const auto row = Row(after, width, y);
+    const std::optional<int> line =
+        CodeDeltaLine(Row(before, width, y), row, kLineDelta, out ? &packets : nullptr);
+    if (!line) return std::nullopt;
+    bytes += 1 + static_cast<size_t>(*line);
+    if (bytes > budget) return std::nullopt;
+    if (!out) continue;
+    fli_writer::LineDeltaLine& coded = lines.emplace_back();
+    for (const LinePacket& packet : packets) {
+      const auto skip = static_cast<uint8_t>(packet.skip);
+      coded.push_back(packet.run
+                          ? fli_writer::LineDeltaPacket::Fill(skip, packet.units, row[packet.start])
+                          : fli_writer::LineDeltaPacket::Literal(skip, UnitsOf(row, packet, 1)));
+    }
+  }
+  if (out) *out = fli_writer::LineDeltaChunk(static_cast<uint16_t>(first), lines);
+  return bytes;
+}
+
+std::optional<size_t> WordDelta(const PictureShape& shape, std::span<const uint8_t> before,
+                                std::span<const uint8_t> after, size_t budget, Chunk* out) {
+  const int width = shape.width;
+  size_t bytes = kChunkHeader + 2;
+  std::vector<fli_writer::WordDeltaLine> lines;
+  std::vector<LinePacket> packets;
+  uint16_t skipped = 0;
+  for (int y = 0; y < shape.height; ++y) {
+    const auto row = Row(after, width, y);
+    const std::optional<int> line =
+        CodeDeltaLine(Row(before, width, y), row, kWordDelta, out ? &packets : nullptr);
+    if (!line) return std::nullopt;
+    if (*line == 0) {
+      ++skipped;
+      continue;
+    }
+    // The last pixel of an odd-width line is reached by a word ending on it, never by the
+    // last-pixel word: ffmpeg's decoder writes that one past the line's end.
+    bytes += 2 + (skipped != 0 ? 2 : 0) + static_cast<size_t>(*line);
+    if (bytes > budget) return std::nullopt;
+    if (out) {
+      fli_writer::WordDeltaLine& coded = lines.emplace_back();
+      coded.skipped_before = skipped;
+      for (const LinePacket& packet : packets) {
+        const int count = packet.run ? -packet.units : packet.units;
+        coded.packets.push_back({static_cast<uint8_t>(packet.skip), static_cast<int8_t>(count),
+                                 UnitsOf(row, packet, 2)});
+      }
+    }
+    skipped = 0;
+  }
+  if (bytes == kChunkHeader + 2) return std::nullopt;  // nothing changes
+  if (out) *out = fli_writer::WordDeltaChunk(lines);
+  return bytes;
+}
+
+std::optional<size_t> ByteRun(const PictureShape& shape, std::span<const uint8_t> picture,
+                              size_t budget, Chunk* out) {
+  const ByteRunLimits& limits = shape.format == Format::Fli ? kFliByteRun : kFlcByteRun;
+  size_t bytes = kChunkHeader;
+  std::vector<fli_writer::ByteRunLine> lines;
+  std::vector<LinePacket> packets;
+  for (int y = 0; y < shape.height; ++y) {
+    const auto row = Row(picture, shape.width, y);
+    const std::optional<int> line = CodeByteRunLine(row, limits, out ? &packets : nullptr);
+    if (!line) return std::nullopt;
+    bytes += 1 + static_cast<size_t>(*line);
+    if (bytes > budget) return std::nullopt;
+    if (!out) continue;
+    fli_writer::ByteRunLine& coded = lines.emplace_back();
+    for (const LinePacket& packet : packets) {
+      coded.push_back(packet.run ? fli_writer::ByteRunPacket::Run(packet.units, row[packet.start])
+                                 : fli_writer::ByteRunPacket::Literal(UnitsOf(row, packet, 1)));
+    }
+  }
+  if (out) *out = fli_writer::ByteRunChunk(lines);
+  return bytes;
+}
+
+enum class PixelCoding { None, LineDelta, WordDelta, ByteRun, Copy, Black, BlackLine, BlackWord };
+
+struct Choice {
+  PixelCoding coding = PixelCoding::None;
+  size_t bytes = kAnyBudget;
+};
+
+// The delta coder the format has besides the line delta, in the order they are tried: the one
+// that usually wins first, so that its size cuts the others short.
+std::vector<PixelCoding> DeltaCodings(Format format, bool has_before) {
+  std::vector<PixelCoding> codings;
+  if (has_before) {
+    if (format == Format::Flc) codings.push_back(PixelCoding::WordDelta);
+    codings.push_back(PixelCoding::LineDelta);
+  }
+  codings.push_back(PixelCoding::ByteRun);
+  codings.push_back(PixelCoding::BlackLine);
+  if (format == Format::Flc) codings.push_back(PixelCoding::BlackWord);
+  return codings;
+}
+
+std::optional<size_t> Code(PixelCoding coding, const PictureShape& shape,
+                           std::span<const uint8_t> before, std::span<const uint8_t> after,
+                           size_t budget, std::vector<Chunk>* out) {
+  Chunk chunk;
+  Chunk* const into = out ? &chunk : nullptr;
+  const std::span<const uint8_t> black(BlackPicture(after.size()).data(), after.size());
+  std::optional<size_t> bytes;
+  switch (coding) {
+    case PixelCoding::None:
+      return 0;
+    case PixelCoding::LineDelta:
+      bytes = LineDelta(shape, before, after, budget, into);
+      break;
+    case PixelCoding::WordDelta:
+      bytes = WordDelta(shape, before, after, budget, into);
+      break;
+    case PixelCoding::ByteRun:
+      bytes = ByteRun(shape, after, budget, into);
+      break;
+    case PixelCoding::Copy:
+      bytes = kChunkHeader + after.size();
+      if (into) chunk = fli_writer::CopyChunk(after);
+      break;
+    case PixelCoding::Black:
+      bytes = kChunkHeader;
+      if (into) chunk = fli_writer::BlackChunk();
+      break;
+    case PixelCoding::BlackLine:
+    case PixelCoding::BlackWord: {
+      if (budget <= kChunkHeader) return std::nullopt;
+      bytes = coding == PixelCoding::BlackLine
+                  ? LineDelta(shape, black, after, budget - kChunkHeader, into)
+                  : WordDelta(shape, black, after, budget - kChunkHeader, into);
+      if (!bytes) return std::nullopt;
+      *bytes += kChunkHeader;
+      if (out) out->push_back(fli_writer::BlackChunk());
+      break;
+    }
+  }
+  if (bytes && out) out->push_back(std::move(chunk));
+  return bytes;
+}
+
+Choice SmallestCoding(const PictureShape& shape, std::span<const uint8_t> before,
+                      std::span<const uint8_t> after) {
+  const bool has_before = !before.empty();
+  if (has_before && std::ranges::equal(before, after)) return {PixelCoding::None, 0};
+  if (std::ranges::all_of(after, [](uint8_t pixel) { return pixel == 0; })) {
+    return {PixelCoding::Black, kChunkHeader};
+  }
+  Choice best{PixelCoding::Copy, kChunkHeader + after.size()};
+  for (const PixelCoding coding : DeltaCodings(shape.format, has_before)) {
+    // Only a strictly smaller size wins, so each try stops once it reaches the best.
+    if (const auto bytes = Code(coding, shape, before, after, best.bytes - 1, nullptr)) {
+      best = {coding, *bytes};
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+fli_writer::Frame CodeFrame(const PictureShape& shape, std::span<const uint8_t> before,
+                            const FilePalette& before_palette, std::span<const uint8_t> after,
+                            const FilePalette& after_palette) {
+  fli_writer::Frame frame;
+  const bool fli = shape.format == Format::Fli;
+  if (before.empty()) {
+    frame.chunks.push_back(fli ? fli_writer::EncodeFullPalette(after_palette)
+                               : fli_writer::EncodeFullPalette256(after_palette));
+  } else if (auto palette = fli ? fli_writer::EncodePaletteChange(before_palette, after_palette)
+                                : fli_writer::EncodePalette256Change(before_palette,
+                                                                     after_palette)) {
+    frame.chunks.push_back(std::move(*palette));
+  }
+  const Choice choice = SmallestCoding(shape, before, after);
+  Code(choice.coding, shape, before, after, kAnyBudget, &frame.chunks);
+  return frame;
+}
+
+}  // namespace img2fli
