@@ -201,10 +201,16 @@ Choice SmallestCoding(const PictureShape& shape, std::span<const uint8_t> before
   if (std::ranges::all_of(after, [](uint8_t pixel) { return pixel == 0; })) {
     return {PixelCoding::Black, kChunkHeader};
   }
-  Choice best{PixelCoding::Copy, kChunkHeader + after.size()};
+  // ffmpeg reads the rows of an FLC's copy as padded to a multiple of 4 bytes: an FLC whose
+  // width is not one gets no copy, the byte run (always possible there) instead.
+  Choice best;
+  if (shape.format == Format::Fli || shape.width % 4 == 0) {
+    best = {PixelCoding::Copy, kChunkHeader + after.size()};
+  }
   for (const PixelCoding coding : DeltaCodings(shape.format, has_before)) {
     // Only a strictly smaller size wins, so each try stops once it reaches the best.
-    if (const auto bytes = Code(coding, shape, before, after, best.bytes - 1, nullptr)) {
+    const size_t budget = best.bytes == kAnyBudget ? kAnyBudget : best.bytes - 1;
+    if (const auto bytes = Code(coding, shape, before, after, budget, nullptr)) {
       best = {coding, *bytes};
     }
   }
