@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                Picture black(static_cast<size_t>(w * h), 0);
                return k == 0 ? black : WithSquare(black, w, 100, 50, 10, 9);
              },
-             2, {{kPalette, kBlack}, {kLine}, {kBlack}}},
+             2, {{kBlack, kPalette}, {kLine}, {kBlack}}},
         // Noise: a copy; then stripes: a byte run; unchanged: an empty record.
         Case{"NoiseStripesSame", Format::Fli, 320, 200,
              [](int k, const Picture& before, int w, int h) {

@@ -15,6 +15,7 @@ using fli_writer::Bytes;
 using fli_writer::Chunk;
 
 constexpr size_t kChunkHeader = 6;
+constexpr size_t kShortestLastChunk = 10;
 constexpr size_t kAnyBudget = std::numeric_limits<size_t>::max();
 
 std::span<const uint8_t> Row(std::span<const uint8_t> picture, int width, int y) {
@@ -234,6 +235,17 @@ fli_writer::Frame CodeFrame(const PictureShape& shape, std::span<const uint8_t> 
   }
   const Choice choice = SmallestCoding(shape, before, after);
   Code(choice.coding, shape, before, after, kAnyBudget, &frame.chunks);
+  // Pillow refuses a chunk that starts less than 10 bytes before its frame's end: a short last
+  // chunk (black, a tiny byte run) goes before the palette chunk, or else is padded.
+  if (!frame.chunks.empty() && frame.chunks.back().TrueSize() < kShortestLastChunk) {
+    const uint16_t first = frame.chunks.front().type;
+    if (frame.chunks.size() > 1 &&
+        (first == fli_writer::kChunkPalette || first == fli_writer::kChunkPalette256)) {
+      std::rotate(frame.chunks.begin(), frame.chunks.begin() + 1, frame.chunks.end());
+    } else {
+      frame.chunks.back().pad.resize(kShortestLastChunk - frame.chunks.back().TrueSize());
+    }
+  }
   return frame;
 }
 
