@@ -4,6 +4,7 @@
 // mended, and bad inputs refused with nothing left behind.
 #include <gtest/gtest.h>
 #include <gif_lib.h>
+#include <png.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -91,6 +92,40 @@ uint32_t GifLengthMs(const fs::path& file) {
   }
   DGifCloseFile(gif, &error);
   return length_ms;
+}
+
+// A PNG of `rgb` (3 bytes a pixel), or of palette indices with `colours` (3 bytes an entry).
+void WritePng(const fs::path& path, int width, int height, const std::vector<uint8_t>& pixels,
+              const std::vector<uint8_t>& colours = {}) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = colours.empty() ? PNG_FORMAT_RGB : PNG_FORMAT_RGB_COLORMAP;
+  image.colormap_entries = static_cast<png_uint_32>(colours.size() / 3);
+  ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0,
+                                      colours.empty() ? nullptr : colours.data()))
+      << image.message;
+}
+
+std::vector<uint8_t> RgbPicture(int width, int height, int colours) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+  for (size_t p = 0; p < rgb.size() / 3; ++p) {
+    const auto colour = static_cast<uint32_t>(p % static_cast<size_t>(colours)) * 40503u;
+    rgb[3 * p] = static_cast<uint8_t>(colour >> 16);
+    rgb[3 * p + 1] = static_cast<uint8_t>(colour >> 8);
+    rgb[3 * p + 2] = static_cast<uint8_t>(colour);
+  }
+  return rgb;
+}
+
+bool HoldsOnly(const fs::path& folder, const std::vector<std::string>& names) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename());
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> wanted = names;
+  std::sort(wanted.begin(), wanted.end());
+  return found == wanted;
 }
 
 CommandResult Img2fli(const std::vector<std::string>& arguments) {
@@ -217,6 +252,194 @@ TEST(Img2fli, AGifAndPngsOfARealFileComeBackAsTheirPictures) {
     ASSERT_EQ(shown_after.frames[k].colours, shown_before.frames[k].colours) << "record " << k + 1;
   }
   EXPECT_EQ(Speed(Bytes(fli), false), 5u);  // the default for PNGs
+}
+
+TEST(Img2fli, BadInputsAreNamedOnStandardErrorAndLeaveNoFile) {
+  const TempFolder work;
+  const fs::path& w = work.path();
+  WritePng(w / "a.png", 320, 200, RgbPicture(320, 200, 16));
+  WritePng(w / "small.png", 10, 10, RgbPicture(10, 10, 4));
+  WritePng(w / "wide.png", 321, 200, RgbPicture(321, 200, 4));
+  WritePng(w / "many.png", 320, 200, RgbPicture(320, 200, 300));
+  {
+    std::ofstream(w / "text.png") << "hello";
+    std::string png = Bytes(w / "a.png");
+    std::ofstream(w / "cut.png", std::ios::binary) << png.substr(0, png.size() / 2);
+  }
+  const fs::path gif = w / "a.gif";
+  ASSERT_EQ(RunCommand({FLI2GIF_PATH, PELVANO_ANIMATIONS_DIR "/BOUNCE.FLI", gif.string()}).exit_code,
+            0);
+  {
+    const std::string whole = Bytes(gif);
+    std::ofstream(w / "cut.gif", std::ios::binary) << whole.substr(0, whole.size() / 2);
+  }
+  fs::create_directory(w / "folder");
+  std::ofstream(w / "kept.fli") << "the user's own file";
+  const std::vector<std::string> inputs = {"a.png", "small.png", "wide.png", "many.png",
+                                           "text.png", "cut.png", "a.gif", "cut.gif", "folder",
+                                           "kept.fli"};
+
+  struct Case {
+    std::vector<std::string> inputs;
+    std::string out;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"text.png"}, "out.fli", "text.png: not a PNG, GIF, FLI or FLC file"},
+      {{"a.png", "small.png"}, "out.flc", "small.png is 10 x 10 pixels, not 320 x 200 as the"},
+      {{"wide.png"}, "out.fli", "wide.png is 321 x 200 pixels; an FLI is 320 x 200 only"},
+      {{"a.png", "many.png"}, "out.fli", "many.png: frame 2 has 300 colours"},
+      {{"cut.png"}, "out.fli", "cut.png: a damaged PNG"},
+      {{"cut.gif"}, "out.flc", "cut.gif: a damaged or cut-short GIF"},
+      {{"a.gif", "a.png"}, "out.flc", "a.gif: a GIF, an FLI or an FLC is read alone"},
+      {{"a.png", "a.gif"}, "out.flc", "a.gif: not a PNG file"},
+      {{"missing.png"}, "out.fli", "missing.png: No such file or directory"},
+      {{"folder"}, "out.fli", "folder: it is a folder"},
+      {{"a.png", "missing.png"}, "kept.fli", "missing.png: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments;
+    for (const std::string& input : c.inputs) arguments.push_back((w / input).string());
+    arguments.push_back((w / c.out).string());
+    const CommandResult run = Img2fli(arguments);
+    EXPECT_EQ(run.exit_code, 1) << c.message;
+    EXPECT_NE(run.standard_error.find(c.message), std::string::npos) << run.standard_error;
+    EXPECT_EQ(std::count(run.standard_error.begin(), run.standard_error.end(), '\n'), 1)
+        << run.standard_error;
+    EXPECT_TRUE(HoldsOnly(w, inputs)) << c.message;  // no output, no temporary file
+  }
+  EXPECT_EQ(Bytes(w / "kept.fli"), "the user's own file");
+  const CommandResult many = Img2fli({(w / "many.png").string(), (w / "out.fli").string()});
+  EXPECT_NE(many.standard_error.find("pngquant"), std::string::npos) << many.standard_error;
+}
+
+TEST(Img2fli, MisuseIsOneLineAndExitCode2) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{}, "needs INPUT... and OUT"},
+      {{"a.png"}, "needs INPUT... and OUT"},
+      {{"a.png", "out.gif"}, "OUT must end in .fli or .flc, not 'out.gif'"},
+      {{"--speed", "x", "a.png", "o.fli"}, "--speed takes a number of jiffies from 0 to 65535"},
+      {{"--ms", "-1", "a.png", "o.flc"}, "--ms takes a number of milliseconds"},
+      {{"--speed", "1", "--ms", "2", "a.png", "o.fli"}, "--speed and --ms cannot both be given"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    const CommandResult run = Img2fli(arguments);
+    EXPECT_EQ(run.exit_code, 2) << message;
+    EXPECT_EQ(run.standard_error.rfind("img2fli: " + message, 0), 0u) << run.standard_error;
+    const std::string hint = "\nTry 'img2fli --help' for more information.\n";
+    EXPECT_EQ(std::count(run.standard_error.begin(), run.standard_error.end(), '\n'), 2);
+    EXPECT_TRUE(run.standard_error.ends_with(hint)) << run.standard_error;
+  }
+}
+
+// PNGs of any size into an FLC, read back by our player, ffmpeg and Pillow: odd widths, 4,096
+// columns, paletted and RGB frames; RGB colours are rounded once for an FLI, and said so once.
+TEST(Img2fli, PngFramesBecomeFlcsOfTheirSizeAndFlisOfVgaColours) {
+  const TempFolder work;
+  struct Size {
+    int width;
+    int height;
+  };
+  for (const Size size : {Size{321, 9}, Size{4096, 4}, Size{7, 5}}) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    std::vector<std::string> arguments = {"--ms", "40"};
+    std::vector<std::vector<uint8_t>> rgbs;
+    for (int k = 0; k < 4; ++k) {
+      std::vector<uint8_t> rgb = RgbPicture(size.width, size.height, 5 + k);
+      for (size_t p = static_cast<size_t>(k); p < rgb.size() / 3; p += 97) rgb[3 * p] ^= 0x80;
+      const fs::path png = work.path() / ("f" + std::to_string(k) + ".png");
+      if (k == 2) {
+        // A paletted frame: the same picture through a palette of its colours.
+        std::vector<uint8_t> colours;
+        std::vector<uint8_t> indices;
+        for (size_t p = 0; p < rgb.size() / 3; ++p) {
+          size_t entry = 0;
+          while (entry < colours.size() / 3 &&
+                 !std::equal(&rgb[3 * p], &rgb[3 * p] + 3, &colours[3 * entry])) {
+            ++entry;
+          }
+          if (entry == colours.size() / 3) colours.insert(colours.end(), &rgb[3 * p], &rgb[3 * p] + 3);
+          indices.push_back(static_cast<uint8_t>(entry));
+        }
+        WritePng(png, size.width, size.height, indices, colours);
+      } else {
+        WritePng(png, size.width, size.height, rgb);
+      }
+      rgbs.push_back(std::move(rgb));
+      arguments.push_back(png.string());
+    }
+    const fs::path flc = work.path() / "out.flc";
+    arguments.push_back(flc.string());
+    const CommandResult run = Img2fli(arguments);
+    ASSERT_EQ(run.exit_code, 0) << run.standard_error;
+    EXPECT_EQ(run.standard_error, "");
+    EXPECT_EQ(Speed(Bytes(flc), true), 40u);
+    const Playback shown = Played(flc);
+    ASSERT_EQ(shown.frames.size(), 5u);
+    for (size_t k = 0; k < shown.frames.size(); ++k) {
+      const std::vector<uint8_t>& rgb = rgbs[k % 4];
+      for (size_t p = 0; p < rgb.size() / 3; ++p) {
+        const auto& colour = shown.frames[k].colours[shown.frames[k].pixels[p]];
+        ASSERT_TRUE(std::equal(colour.begin(), colour.end(), &rgb[3 * p]))
+            << "record " << k + 1 << " pixel " << p;
+      }
+    }
+    std::string expected;
+    for (size_t k = 0; k < 5; ++k) expected.append(rgbs[k % 4].begin(), rgbs[k % 4].end());
+    EXPECT_TRUE(FfmpegFrames(flc) == expected);
+    CheckInPillow(flc, work);
+  }
+
+  // Colours of 8 bits into an FLI: rounded to 6, said once.
+  const fs::path fli = work.path() / "out.fli";
+  std::vector<std::string> arguments;
+  for (int k = 0; k < 3; ++k) {
+    const fs::path png = work.path() / ("v" + std::to_string(k) + ".png");
+    WritePng(png, 320, 200, RgbPicture(320, 200, 10 + k));
+    arguments.push_back(png.string());
+  }
+  arguments.push_back(fli.string());
+  const CommandResult run = Img2fli(arguments);
+  ASSERT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_EQ(run.standard_error,
+            "img2fli: colours rounded to the VGA's 6 bits a component, all an FLI holds (an .flc "
+            "keeps 8)\n");
+  EXPECT_EQ(Played(fli).frames.size(), 4u);
+}
+
+// A file cut short inside a frame: the frames before it, then a ring frame back to frame 1.
+TEST(Img2fli, AFileCutShortIsMendedWithTheFramesItHolds) {
+  const TempFolder work;
+  const fs::path original = fs::path(PELVANO_ANIMATIONS_DIR) / "WAVES.FLI";
+  const std::string whole = Bytes(original);
+  const fs::path cut = work.path() / "cut.fli";
+  std::ofstream(cut, std::ios::binary) << whole.substr(0, whole.size() * 2 / 3);
+  const Playback cut_shown = Played(cut);
+  ASSERT_EQ(cut_shown.result, fli2png::RenderResult::CutShort);
+  const fs::path mended = work.path() / "mended.fli";
+  const CommandResult run = Img2fli({cut.string(), mended.string()});
+  ASSERT_EQ(run.exit_code, 0) << run.standard_error;
+  const size_t kept = cut_shown.frames.size();
+  EXPECT_EQ(run.standard_error, "img2fli: " + cut.string() + " ends inside frame " +
+                                    std::to_string(kept + 1) +
+                                    "; the frames before it are kept, and the ring frame made "
+                                    "for them\n");
+  const Playback shown = Played(mended);
+  EXPECT_EQ(shown.result, fli2png::RenderResult::Played);
+  ASSERT_EQ(shown.frames.size(), kept + 1);
+  for (size_t k = 0; k < kept; ++k) EXPECT_EQ(shown.frames[k], cut_shown.frames[k]);
+  EXPECT_EQ(shown.frames.back(), shown.frames.front());
+  EXPECT_EQ(FrameCount(Bytes(mended)), kept);
+  EXPECT_EQ(Speed(Bytes(mended), false), Speed(whole, false));
+
+  // The same file as an FLC: its pictures, its speed in milliseconds.
+  const fs::path flc = work.path() / "waves.flc";
+  ASSERT_EQ(Img2fli({original.string(), flc.string()}).exit_code, 0);
+  const Playback fli_shown = Played(original);
+  const Playback flc_shown = Played(flc);
+  ASSERT_EQ(flc_shown.frames.size(), fli_shown.frames.size());
+  for (size_t k = 0; k < fli_shown.frames.size(); ++k) EXPECT_EQ(flc_shown.frames[k], fli_shown.frames[k]);
+  EXPECT_EQ(Speed(Bytes(flc), true), (Speed(whole, false) * 1000 + 35) / 70);
 }
 
 }  // namespace

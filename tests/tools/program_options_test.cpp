@@ -20,7 +20,8 @@ const std::vector<Program>& Programs() {
   static const std::vector<Program> programs = {{"pelvano", PELVANO_PATH},
                                                 {"pelvano-setup", PELVANO_SETUP_PATH},
                                                 {"fli2png", FLI2PNG_PATH},
-                                                {"fli2gif", FLI2GIF_PATH}};
+                                                {"fli2gif", FLI2GIF_PATH},
+                                                {"img2fli", IMG2FLI_PATH}};
   return programs;
 }
 

@@ -27,7 +27,7 @@ std::string SizeText(int width, int height) {
 // file's components, the frame coded.
 class FrameSink {
  public:
-  FrameSink(Format format, std::ostream& errors) : format_(format), errors_(errors) {}
+  explicit FrameSink(Format format) : format_(format) {}
 
   void Add(const std::string& input, const SourcePicture& picture, uint32_t records) {
     ++pictures_;
@@ -61,28 +61,22 @@ class FrameSink {
           *component = six;
         }
       }
-      if (rounded_ && !told_rounding_) {
-        errors_ << "img2fli: colours rounded to the VGA's 6 bits a component, all an FLI holds "
-                   "(an .flc keeps 8)\n";
-        told_rounding_ = true;
-      }
     }
     coder_->Add(std::move(indices), palette, records);
   }
 
-  bool empty() const { return !coder_; }
+  // Whether an 8-bit colour had to be rounded to the 6 bits an FLI holds.
+  bool rounded() const { return rounded_; }
   fli_writer::Bytes Finish(uint32_t speed) const { return coder_->Finish(speed); }
 
  private:
   Format format_;
-  std::ostream& errors_;
   std::unique_ptr<AnimationCoder> coder_;
   PaletteMapper mapper_;
   int width_ = 0;
   int height_ = 0;
   uint32_t pictures_ = 0;
   bool rounded_ = false;
-  bool told_rounding_ = false;
 };
 
 // The speed the command line asks for, in the file's unit.
@@ -139,7 +133,7 @@ uint32_t ReadInputs(const ConversionRequest& request, FrameSink& sink, std::ostr
 }  // namespace
 
 int Convert(const ConversionRequest& request, std::ostream& errors) {
-  FrameSink sink(request.format, errors);
+  FrameSink sink(request.format);
   fli_writer::Bytes file;
   try {
     const uint32_t speed = ReadInputs(request, sink, errors);
@@ -156,6 +150,10 @@ int Convert(const ConversionRequest& request, std::ostream& errors) {
   } catch (const std::exception& error) {
     errors << "img2fli: cannot write " << request.output << ": " << error.what() << '\n';
     return kExitFailure;
+  }
+  if (sink.rounded()) {
+    errors << "img2fli: colours rounded to the VGA's 6 bits a component, all an FLI holds (an "
+              ".flc keeps 8)\n";
   }
   return 0;
 }
