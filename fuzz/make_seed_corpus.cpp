@@ -182,6 +182,36 @@ Bytes Psf2Font(bool with_table, uint32_t header_size) {
   return font;
 }
 
+// An img2fli_coder input: the set-up byte, the FLC's size less one, then the edits: fills of a
+// value, literal pixels, palette entries, and frame ends.
+Bytes CoderInput(bool flc, int width, int height) {
+  Bytes input = {static_cast<uint8_t>(flc ? 1 : 0)};
+  if (flc) {
+    PutU16(input, static_cast<uint16_t>(width - 1));
+    PutU16(input, static_cast<uint16_t>(height - 1));
+  }
+  auto position = [&](uint32_t at) {
+    PutU16(input, static_cast<uint16_t>(at & 0xFFFF));
+    input.push_back(static_cast<uint8_t>(at >> 16));
+  };
+  const auto pixels = static_cast<uint32_t>(width * height);
+  for (int entry = 0; entry < 4; ++entry) {
+    input.push_back(3);
+    position(static_cast<uint32_t>(entry * 60));
+    input.insert(input.end(), {static_cast<uint8_t>(entry * 20), 30, static_cast<uint8_t>(63 - entry)});
+  }
+  for (int k = 0; k < 5; ++k) {
+    input.push_back(1 | 4 * 40);  // a fill of up to 40 x 255 + 1 pixels
+    position(pixels / 5 * static_cast<uint32_t>(k));
+    input.insert(input.end(), {static_cast<uint8_t>(100 + 30 * k), static_cast<uint8_t>(k + 1)});
+    input.push_back(2 | 4);  // a few literal pixels
+    position(pixels / 3 + static_cast<uint32_t>(7 * k));
+    input.insert(input.end(), {5, 9, 8, 7, 6, 5, 4});
+    input.push_back(0);
+  }
+  return input;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,6 +228,10 @@ int main(int argc, char** argv) {
     const fs::path typed_keys = fs::path(argv[1]) / "typed_keys";
     const fs::path fonts = fs::path(argv[1]) / "psf_font";
     const fs::path config = fs::path(argv[1]) / "player_config";
+    const fs::path coder = fs::path(argv[1]) / "img2fli_coder";
+    Write(coder, "fli_fills_and_literals", CoderInput(false, 320, 200));
+    Write(coder, "flc_odd_width", CoderInput(true, 33, 9));
+    Write(coder, "flc_4096_wide", CoderInput(true, 4096, 3));
 
     const Picture before = PictureWithBox(1, 2, 10, 10);
     const Picture after = PictureWithBox(1, 2, 14, 12);
