@@ -28,6 +28,25 @@ Bytes UnitsOf(std::span<const uint8_t> row, const LinePacket& packet, int unit) 
   return Bytes(from, from + (packet.run ? 1 : packet.units) * unit);
 }
 
+// For each row from y on, the least bytes the rows from it to the end can take: a changed row
+// its header and a packet for each `pixels_a_packet` changed pixels, as no packet covers more; a
+// coder whose bytes so far and this floor pass its budget stops before coding another row.
+std::vector<size_t> RowFloors(const PictureShape& shape, std::span<const uint8_t> before,
+                              std::span<const uint8_t> after, size_t row_header,
+                              size_t packet_bytes, size_t pixels_a_packet) {
+  std::vector<size_t> floors(static_cast<size_t>(shape.height) + 1, 0);
+  for (int y = shape.height - 1; y >= 0; --y) {
+    const auto row_before = Row(before, shape.width, y);
+    const auto row_after = Row(after, shape.width, y);
+    size_t changed = 0;
+    for (size_t x = 0; x < row_after.size(); ++x) changed += row_before[x] != row_after[x];
+    const size_t packets = (changed + pixels_a_packet - 1) / pixels_a_packet;
+    floors[static_cast<size_t>(y)] = floors[static_cast<size_t>(y) + 1] +
+                                     (changed != 0 ? row_header + packets * packet_bytes : 0);
+  }
+  return floors;
+}
+
 const std::vector<uint8_t>& BlackPicture(size_t pixel_count) {
   thread_local std::vector<uint8_t> black;
   if (black.size() < pixel_count) black.assign(pixel_count, 0);
@@ -50,9 +69,11 @@ std::optional<size_t> LineDelta(const PictureShape& shape, std::span<const uint8
   while (!differs(last)) --last;
 
   size_t bytes = kChunkHeader + 4;
+  const std::vector<size_t> floors = RowFloors(shape, before, after, 1, 3, 128);
   std::vector<fli_writer::LineDeltaLine> lines;
   std::vector<LinePacket> packets;
   for (int y = first; y <= last; ++y) {
+    if (bytes + floors[static_cast<size_t>(y)] > budget) return std::nullopt;
     const auto row = Row(after, width, y);
     const std::optional<int> line =
         CodeDeltaLine(Row(before, width, y), row, kLineDelta, out ? &packets : nullptr);
@@ -79,7 +100,9 @@ std::optional<size_t> WordDelta(const PictureShape& shape, std::span<const uint8
   std::vector<fli_writer::WordDeltaLine> lines;
   std::vector<LinePacket> packets;
   uint16_t skipped = 0;
+  const std::vector<size_t> floors = RowFloors(shape, before, after, 2, 4, 256);
   for (int y = 0; y < shape.height; ++y) {
+    if (bytes + floors[static_cast<size_t>(y)] > budget) return std::nullopt;
     const auto row = Row(after, width, y);
     const std::optional<int> line =
         CodeDeltaLine(Row(before, width, y), row, kWordDelta, out ? &packets : nullptr);
@@ -114,7 +137,10 @@ std::optional<size_t> ByteRun(const PictureShape& shape, std::span<const uint8_t
   size_t bytes = kChunkHeader;
   std::vector<fli_writer::ByteRunLine> lines;
   std::vector<LinePacket> packets;
+  // Each line takes its count and at least a 2-byte run for every 127 pixels.
+  const size_t line_floor = 1 + 2 * ((static_cast<size_t>(shape.width) + 126) / 127);
   for (int y = 0; y < shape.height; ++y) {
+    if (bytes + line_floor * static_cast<size_t>(shape.height - y) > budget) return std::nullopt;
     const auto row = Row(picture, shape.width, y);
     const std::optional<int> line = CodeByteRunLine(row, limits, out ? &packets : nullptr);
     if (!line) return std::nullopt;

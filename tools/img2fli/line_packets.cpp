@@ -97,22 +97,37 @@ std::optional<int> CodeDeltaLine(std::span<const uint8_t> before, std::span<cons
   const int width = static_cast<int>(after.size());
   if (std::memcmp(before.data(), after.data(), after.size()) == 0) return 0;
   const int unit = limits.unit;
+  int first_change = 0;
+  while (before[first_change] == after[first_change]) ++first_change;
+  int last_change = width - 1;
+  while (before[last_change] == after[last_change]) --last_change;
+  // No packet needs to end past the unit that holds the last change. Where the first change lies
+  // within one skip of the line's start, a packet may start anywhere up to it at no cost, and
+  // none that covers it starts more than a packet's length before it.
+  const int end = std::min(width, last_change + unit);
+  int start = 0;
+  if (first_change <= limits.max_skip) {
+    start = std::max(0, first_change - unit * std::max(limits.max_literal, limits.max_run));
+  }
   Scratch& s = ThreadScratch();
-  s.Reset(static_cast<size_t>(width) + 1);
-  FindRuns(after, unit, s.run_start);
+  s.Reset(static_cast<size_t>(end) + 1);
+  FindRuns(after.first(static_cast<size_t>(end)), unit, s.run_start);
   const Key header = BytesKey(limits.header_bytes) + 1;
 
-  int unchanged_from = 0;  // [unchanged_from, q) holds no change
-  s.ended[0] = 0;
-  s.skips.Push(0, s.ended.data());
-  s.ready[0] = 0;
-  s.ready_from[0] = 0;
-  for (int q = 1; q <= width; ++q) {
+  int unchanged_from = start;  // [unchanged_from, q) holds no change
+  if (start == 0) {
+    s.ended[0] = 0;
+    s.skips.Push(0, s.ended.data());
+  }
+  s.ready[start] = 0;
+  s.ready_from[start] = 0;
+  const int free_until = start == 0 ? 0 : first_change;  // positions reached by one skip from 0
+  for (int q = start + 1; q <= end; ++q) {
     if (before[q - 1] != after[q - 1]) unchanged_from = q;
     Key best = kUnreachable;
     int best_from = 0;
     Step best_by = Step::None;
-    if (q >= unit) {
+    if (q - unit >= start) {
       const int p = q - unit;
       const int lane = q % unit;
       if (s.ready[p] != kUnreachable) {
@@ -145,20 +160,23 @@ std::optional<int> CodeDeltaLine(std::span<const uint8_t> before, std::span<cons
     s.ended_by[q] = best_by;
     if (best != kUnreachable) s.skips.Push(q, s.ended.data());
     s.skips.DropBefore(std::max(unchanged_from, q - limits.max_skip));
-    if (!s.skips.Empty()) {
+    if (q <= free_until) {
+      s.ready_from[q] = 0;
+      s.ready[q] = 0;
+    } else if (!s.skips.Empty()) {
       s.ready_from[q] = s.skips.Front();
       s.ready[q] = s.ended[s.ready_from[q]];
     }
   }
   // Unchanged pixels after the last packet need nothing.
-  int end = unchanged_from;
-  for (int x = unchanged_from; x <= width; ++x) {
-    if (s.ended[x] < s.ended[end]) end = x;
+  int best_end = unchanged_from;
+  for (int x = unchanged_from; x <= end; ++x) {
+    if (s.ended[x] < s.ended[best_end]) best_end = x;
   }
-  const Key total = s.ended[end];
+  const Key total = s.ended[best_end];
   if (total == kUnreachable || total % kPacketScale > limits.max_packets) return std::nullopt;
   if (packets != nullptr) {
-    for (int q = end; q > 0;) {
+    for (int q = best_end; q > 0;) {
       const int from = s.ended_from[q];
       if (s.ended_by[q] == Step::SkipOnly) {
         packets->push_back({.skip = q - from, .start = q, .units = 0, .run = false});
