@@ -18,7 +18,7 @@ fail() {
 DESTDIR="$work" cmake --install "$build" --prefix /usr >"$work/install.log"
 tree="$work/usr"
 
-for program in pelvano pelvano-setup fli2png fli2gif; do
+for program in pelvano pelvano-setup fli2png fli2gif img2fli; do
   [[ -x "$tree/bin/$program" ]] || fail "no program bin/$program"
 done
 for data in OXTA.DAT WAVES.FLI; do

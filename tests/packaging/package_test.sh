@@ -75,6 +75,10 @@ fli2gif|--help|0|Usage: fli2gif *|
 fli2gif|--version|0|fli2gif 1.20|
 fli2gif|--bogus|2||hint
 fli2gif|--speed|2||hint
+img2fli|--help|0|Usage: img2fli *|
+img2fli|--version|0|img2fli 1.20|
+img2fli|--bogus|2||hint
+img2fli|only-a-file.png|2||hint
 CASES
 
 # --- direct play: a read-only file with a space in its name, from an empty folder --------------
