@@ -45,7 +45,7 @@ bool ReadHeader(PngFile& in, Layout& layout) {
   const png_byte colour_type = png_get_color_type(in.png, in.info);
   layout.paletted = colour_type == PNG_COLOR_TYPE_PALETTE;
   png_set_packing(in.png);
-  png_set_strip_16(in.png);
+  png_set_scale_16(in.png);  // rounded, not cut: 16-bit components to the nearest 8-bit one
   if (!layout.paletted) {
     png_set_expand(in.png);
     png_set_gray_to_rgb(in.png);
