@@ -405,6 +405,25 @@ TEST(Img2fli, PngFramesBecomeFlcsOfTheirSizeAndFlisOfVgaColours) {
             "img2fli: colours rounded to the VGA's 6 bits a component, all an FLI holds (an .flc "
             "keeps 8)\n");
   EXPECT_EQ(Played(fli).frames.size(), 4u);
+
+  // Changes only past column 255, which the line delta reaches with a skip-only packet first, in
+  // colours an FLI holds exactly: ffmpeg shows the PNGs' pictures.
+  const std::vector<uint8_t> colours = {0, 0, 0, 255, 0, 0, 0, 255, 0};
+  std::vector<uint8_t> first(320 * 200, 0);
+  std::vector<uint8_t> second = first;
+  for (size_t y = 20; y < 60; ++y) second[y * 320 + 300] = 1, second[y * 320 + 310] = 2;
+  WritePng(work.path() / "p1.png", 320, 200, first, colours);
+  WritePng(work.path() / "p2.png", 320, 200, second, colours);
+  const fs::path far = work.path() / "far.fli";
+  ASSERT_EQ(Img2fli({(work.path() / "p1.png").string(), (work.path() / "p2.png").string(),
+                     far.string()})
+                .exit_code,
+            0);
+  std::string expected;
+  for (const auto* picture : {&first, &second, &first}) {
+    for (const uint8_t index : *picture) expected.append(&colours[3 * index], &colours[3 * index] + 3);
+  }
+  EXPECT_TRUE(FfmpegFrames(far) == expected);
 }
 
 // A file cut short inside a frame: the frames before it, then a ring frame back to frame 1.
