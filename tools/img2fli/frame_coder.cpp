@@ -162,10 +162,11 @@ enum class PixelCoding { None, LineDelta, WordDelta, ByteRun, Copy, Black, Black
 struct Choice {
   PixelCoding coding = PixelCoding::None;
   size_t bytes = kAnyBudget;
+  std::vector<Chunk> chunks;  // built already, or empty
 };
 
-// The delta coder the format has besides the line delta, in the order they are tried: the one
-// that usually wins first, so that its size cuts the others short.
+// The pixel codings tried against the copy, in this order: the delta that usually wins first, so
+// that its size cuts the others short.
 std::vector<PixelCoding> DeltaCodings(Format format, bool has_before) {
   std::vector<PixelCoding> codings;
   if (has_before) {
@@ -221,25 +222,31 @@ std::optional<size_t> Code(PixelCoding coding, const PictureShape& shape,
   return bytes;
 }
 
+// The smallest coding; the chunks of the first delta tried, which is the smallest most often, are
+// built as it is sized, so that they need not be coded twice.
 Choice SmallestCoding(const PictureShape& shape, std::span<const uint8_t> before,
                       std::span<const uint8_t> after) {
   const bool has_before = !before.empty();
-  if (has_before && std::ranges::equal(before, after)) return {PixelCoding::None, 0};
+  if (has_before && std::ranges::equal(before, after)) return {PixelCoding::None, 0, {}};
   if (std::ranges::all_of(after, [](uint8_t pixel) { return pixel == 0; })) {
-    return {PixelCoding::Black, kChunkHeader};
+    return {PixelCoding::Black, kChunkHeader, {}};
   }
   // ffmpeg reads the rows of an FLC's copy as padded to a multiple of 4 bytes: an FLC whose
   // width is not one gets no copy, the byte run (always possible there) instead.
   Choice best;
   if (shape.format == Format::Fli || shape.width % 4 == 0) {
-    best = {PixelCoding::Copy, kChunkHeader + after.size()};
+    best = {PixelCoding::Copy, kChunkHeader + after.size(), {}};
   }
+  bool first_try = true;
   for (const PixelCoding coding : DeltaCodings(shape.format, has_before)) {
     // Only a strictly smaller size wins, so each try stops once it reaches the best.
     const size_t budget = best.bytes == kAnyBudget ? kAnyBudget : best.bytes - 1;
-    if (const auto bytes = Code(coding, shape, before, after, budget, nullptr)) {
-      best = {coding, *bytes};
+    std::vector<Chunk> chunks;
+    if (const auto bytes =
+            Code(coding, shape, before, after, budget, first_try ? &chunks : nullptr)) {
+      best = {coding, *bytes, std::move(chunks)};
     }
+    first_try = false;
   }
   return best;
 }
@@ -259,8 +266,9 @@ fli_writer::Frame CodeFrame(const PictureShape& shape, std::span<const uint8_t> 
                                                                      after_palette)) {
     frame.chunks.push_back(std::move(*palette));
   }
-  const Choice choice = SmallestCoding(shape, before, after);
-  Code(choice.coding, shape, before, after, kAnyBudget, &frame.chunks);
+  Choice choice = SmallestCoding(shape, before, after);
+  if (choice.chunks.empty()) Code(choice.coding, shape, before, after, kAnyBudget, &choice.chunks);
+  for (Chunk& chunk : choice.chunks) frame.chunks.push_back(std::move(chunk));
   // Pillow refuses a chunk that starts less than 10 bytes before its frame's end: a short last
   // chunk (black, a tiny byte run) goes before the palette chunk, or else is padded.
   if (!frame.chunks.empty() && frame.chunks.back().TrueSize() < kShortestLastChunk) {
