@@ -30,11 +30,13 @@ Bytes UnitsOf(std::span<const uint8_t> row, const LinePacket& packet, int unit) 
 
 // For each row from y on, the least bytes the rows from it to the end can take: a changed row
 // its header and a packet for each `pixels_a_packet` changed pixels, as no packet covers more; a
-// coder whose bytes so far and this floor pass its budget stops before coding another row.
+// coder whose bytes so far and this floor pass its budget stops before coding another row. A
+// budget of a byte a pixel or more is seldom reached: the floors are left at 0 for it.
 std::vector<size_t> RowFloors(const PictureShape& shape, std::span<const uint8_t> before,
-                              std::span<const uint8_t> after, size_t row_header,
+                              std::span<const uint8_t> after, size_t budget, size_t row_header,
                               size_t packet_bytes, size_t pixels_a_packet) {
   std::vector<size_t> floors(static_cast<size_t>(shape.height) + 1, 0);
+  if (budget >= after.size()) return floors;
   for (int y = shape.height - 1; y >= 0; --y) {
     const auto row_before = Row(before, shape.width, y);
     const auto row_after = Row(after, shape.width, y);
@@ -69,7 +71,7 @@ std::optional<size_t> LineDelta(const PictureShape& shape, std::span<const uint8
   while (!differs(last)) --last;
 
   size_t bytes = kChunkHeader + 4;
-  const std::vector<size_t> floors = RowFloors(shape, before, after, 1, 3, 128);
+  const std::vector<size_t> floors = RowFloors(shape, before, after, budget, 1, 3, 128);
   std::vector<fli_writer::LineDeltaLine> lines;
   std::vector<LinePacket> packets;
   for (int y = first; y <= last; ++y) {
@@ -100,7 +102,7 @@ std::optional<size_t> WordDelta(const PictureShape& shape, std::span<const uint8
   std::vector<fli_writer::WordDeltaLine> lines;
   std::vector<LinePacket> packets;
   uint16_t skipped = 0;
-  const std::vector<size_t> floors = RowFloors(shape, before, after, 2, 4, 256);
+  const std::vector<size_t> floors = RowFloors(shape, before, after, budget, 2, 4, 256);
   for (int y = 0; y < shape.height; ++y) {
     if (bytes + floors[static_cast<size_t>(y)] > budget) return std::nullopt;
     const auto row = Row(after, width, y);
