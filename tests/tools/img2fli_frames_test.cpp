@@ -188,6 +188,18 @@ INSTANTIATE_TEST_SUITE_P(
                return picture;
              },
              2, {{kPalette8, kRun}, {kWord}, {kWord}}},
+        // Two-pixel words repeated on black: black, then the word delta from black.
+        Case{"FlcBlackThenWords", Format::Flc, 400, 300,
+             [](int, const Picture&, int w, int h) {
+               Picture picture(static_cast<size_t>(w * h), 0);
+               for (int y = 40; y < 60; ++y) {
+                 for (int x = 20; x < 380; ++x) {
+                   picture[static_cast<size_t>(y * w + x)] = static_cast<uint8_t>(x % 2 + 1);
+                 }
+               }
+               return picture;
+             },
+             1, {{kPalette8, kBlack, kWord}, {}}},
         // Odd widths: every kind reaches the last column, without the last-pixel word.
         Case{"FlcOddWidth", Format::Flc, 321, 7,
              [](int k, const Picture& before, int w, int h) {
