@@ -426,6 +426,44 @@ TEST(Img2fli, PngFramesBecomeFlcsOfTheirSizeAndFlisOfVgaColours) {
   EXPECT_TRUE(FfmpegFrames(far) == expected);
 }
 
+// GIFs as Pillow writes them: frames cropped to what changes with a transparent index over the
+// frames before, or cleared after they show; each picture as ffmpeg and Pillow composite it, and
+// the whole as long as the GIF's, a delay of 0.01 s shown for 0.1 s as they show it.
+TEST(Img2fli, GifFramesComeOutAsViewersCompositeThem) {
+  const TempFolder work;
+  ASSERT_EQ(RunCommand({"/usr/bin/python3", IMG2FLI_GIF_CASES, "make", work.path().string()})
+                .exit_code,
+            0);
+  const size_t picture_bytes = 97 * 61 * 3;
+  auto distinct = [&](const std::string& rgb) {
+    std::vector<std::string> pictures;
+    for (size_t at = 0; at + picture_bytes <= rgb.size(); at += picture_bytes) {
+      std::string picture = rgb.substr(at, picture_bytes);
+      if (pictures.empty() || pictures.back() != picture) pictures.push_back(std::move(picture));
+    }
+    return pictures;
+  };
+  for (const std::string name : {"kept", "cleared"}) {
+    SCOPED_TRACE(name);
+    const fs::path gif = work.path() / (name + ".gif");
+    const fs::path flc = work.path() / (name + ".flc");
+    const CommandResult run = Img2fli({gif.string(), flc.string()});
+    ASSERT_EQ(run.exit_code, 0) << run.standard_error;
+    std::vector<std::string> ours = distinct(FfmpegFrames(flc));
+    ASSERT_EQ(ours.size(), 7u);  // the ring frame shows frame 1 again
+    ours.pop_back();
+    EXPECT_TRUE(distinct(FfmpegFrames(gif)) == ours);
+    const CommandResult pillow = RunCommand({"/usr/bin/python3", IMG2FLI_GIF_CASES, "frames",
+                                             gif.string()});
+    EXPECT_TRUE(distinct(pillow.standard_output) == ours);
+    const std::string bytes = Bytes(flc);
+    const uint32_t length_ms = name == std::string("kept") ? 560 : 360;
+    const uint32_t flc_ms = FrameCount(bytes) * Speed(bytes, true);
+    EXPECT_LE(flc_ms, length_ms + Speed(bytes, true));
+    EXPECT_GE(flc_ms + Speed(bytes, true), length_ms);
+  }
+}
+
 // A file cut short inside a frame: the frames before it, then a ring frame back to frame 1.
 TEST(Img2fli, AFileCutShortIsMendedWithTheFramesItHolds) {
   const TempFolder work;
