@@ -392,7 +392,7 @@ void UntypedFile::BlockRead(void* into, uint16_t count, IoCheck check, Where whe
   size_t done = 0;
   while (done < count) {
     if (read_ahead_at_ == read_ahead_end_) {
-      if (!read_ahead_) read_ahead_ = std::make_unique_for_overwrite<uint8_t[]>(kReadAheadBytes);
+      if (!read_ahead_) read_ahead_ = std::unique_ptr<uint8_t[]>(new uint8_t[kReadAheadBytes]);
       const ssize_t got = ::read(fd_, read_ahead_.get(), kReadAheadBytes);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;  // the end of the file, or a read that failed: short either way

@@ -11,16 +11,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <string_view>
+
+#include "platform/code_location.h"
 
 namespace dos {
 
 enum class IoCheck { On, Off };
 
 // Where a checked operation was called from: the code location of its run-time error.
-using Where = std::source_location;
+using Where = platform::SourceLocation;
 
 // Fetches the error number left by the last unchecked operation and clears it. Every operation
 // sets it anew (0 when it succeeds), so an ignored error does not linger into later ones.

@@ -20,7 +20,7 @@ constexpr int kExitCodeInternalError = 1;
 
 // A code location that stays the same for a call site from build to build: the segment from the
 // source file's name (without its folders), the offset from the line.
-std::string CodeLocation(const std::source_location& where) {
+std::string CodeLocation(const SourceLocation& where) {
   std::string_view file = where.file_name();
   if (const size_t slash = file.find_last_of("/\\"); slash != std::string_view::npos) {
     file.remove_prefix(slash + 1);
@@ -45,11 +45,11 @@ void Halt(int exit_code, std::string explanation) {
   throw ProgramEnd{exit_code, false, {}, std::move(explanation)};
 }
 
-void RunError(int error_number, std::source_location where) {
+void RunError(int error_number, SourceLocation where) {
   throw ProgramEnd{error_number, true, CodeLocation(where), {}};
 }
 
-void RunError(int error_number, std::source_location where, std::string explanation) {
+void RunError(int error_number, SourceLocation where, std::string explanation) {
   throw ProgramEnd{error_number, true, CodeLocation(where), std::move(explanation)};
 }
 

@@ -7,9 +7,9 @@
 
 #include <functional>
 #include <ostream>
-#include <source_location>
 #include <string>
 
+#include "platform/code_location.h"
 #include "platform/host.h"
 
 namespace platform {
@@ -29,10 +29,10 @@ struct ProgramEnd {
 // The same, with a line in plain words for standard error after the text screen's rows.
 [[noreturn]] void Halt(int exit_code, std::string explanation);
 [[noreturn]] void RunError(int error_number,
-                           std::source_location where = std::source_location::current());
+                           SourceLocation where = SourceLocation::current());
 // The same, with a line in plain words (the cause of the error) written after the run-time error
 // line.
-[[noreturn]] void RunError(int error_number, std::source_location where, std::string explanation);
+[[noreturn]] void RunError(int error_number, SourceLocation where, std::string explanation);
 
 // The run-time error line, without its line break: "Runtime error 100 at 1A2B:0040."
 std::string RunErrorLine(const ProgramEnd& end);

@@ -199,7 +199,7 @@ Frame EncodeFlcChange(std::span<const uint8_t> before, const Palette256& before_
   const size_t pixel_count = static_cast<size_t>(width) * static_cast<size_t>(height);
   switch (coding) {
     case FlcCoding::Smallest: {
-      if (std::ranges::equal(before, after)) break;
+      if (std::equal(before.begin(), before.end(), after.begin(), after.end())) break;
       Chunk best = EncodeWordDelta(before, after, width, height);
       for (Chunk other :
            {EncodeLineDelta(before, after, width, height), EncodeByteRun(after, width, height)}) {

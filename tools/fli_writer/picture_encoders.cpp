@@ -110,7 +110,9 @@ Chunk EncodeLineDelta(std::span<const uint8_t> before, std::span<const uint8_t> 
     return picture.subspan(static_cast<size_t>(y) * static_cast<size_t>(width), width);
   };
   auto row_differs = [&](int y) {
-    return !std::ranges::equal(row_of(before, y), row_of(after, y));
+    const auto row_before = row_of(before, y);
+    const auto row_after = row_of(after, y);
+    return !std::equal(row_before.begin(), row_before.end(), row_after.begin(), row_after.end());
   };
   int first = 0;
   while (first < height && !row_differs(first)) ++first;
@@ -154,7 +156,7 @@ Frame EncodeChange(std::span<const uint8_t> before, const Palette& before_palett
   if (auto palette = EncodePaletteChange(before_palette, after_palette)) {
     frame.chunks.push_back(std::move(*palette));
   }
-  if (!std::ranges::equal(before, after)) {
+  if (!std::equal(before.begin(), before.end(), after.begin(), after.end())) {
     Chunk best = EncodeLineDelta(before, after);
     Chunk byte_run = EncodeByteRun(after);
     if (byte_run.payload.size() < best.payload.size()) best = std::move(byte_run);
