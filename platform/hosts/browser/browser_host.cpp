@@ -1,0 +1,243 @@
+#include "platform/hosts/browser/browser_host.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "platform/hosts/window/vga_picture_renderer.h"
+#include "platform/hosts/window/vga_text_renderer.h"
+#include "platform/run_error.h"
+
+namespace platform {
+
+namespace {
+
+// As in the window: presents at most this often, a little above the VGA's 70 Hz.
+constexpr double kMinPresentIntervalMs = 12;
+// How often a busy wait's turns take the page's events.
+constexpr double kEventIntervalMs = 4;
+// The longest stretch the program keeps the browser without a turn.
+constexpr double kLongestStretchMs = 12;
+// The longest an idle lasts, so that the page's requests are taken soon.
+constexpr double kLongestIdleMs = 50;
+constexpr int kKeyWaitSliceMs = 10;
+
+bool IsTextMode(uint8_t mode) { return mode <= kModeText80x25 || mode == kModeMono80x25; }
+
+void PutRgba(uint32_t rgb, uint8_t* out) {
+  out[0] = static_cast<uint8_t>(rgb >> 16);
+  out[1] = static_cast<uint8_t>(rgb >> 8);
+  out[2] = static_cast<uint8_t>(rgb);
+  out[3] = 0xFF;
+}
+
+}  // namespace
+
+PageClock::PageClock() : start_ms_(page::NowMs()) {}
+
+uint64_t PageClock::Now() {
+  return static_cast<uint64_t>((page::NowMs() - start_ms_) * (kTimerInputHz / 1000.0));
+}
+
+void PageClock::WaitFor(uint64_t clocks) {
+  page::Sleep(static_cast<int>(clocks * 1000 / kTimerInputHz));
+}
+
+BrowserHost::BrowserHost(Cp437Font font)
+    : font_(font), opened_at_(std::chrono::steady_clock::now()), last_yield_ms_(page::NowMs()) {}
+
+std::optional<page::Event> BrowserHost::TakeRunRequest() {
+  std::optional<page::Event> request;
+  request.swap(pending_run_);
+  return request;
+}
+
+page::Event BrowserHost::WaitForRunRequest() {
+  for (;;) {
+    for (page::Event event = page::NextEvent(); event.kind != page::EventKind::None;
+         event = page::NextEvent()) {
+      if (event.kind == page::EventKind::Run) pending_run_ = event;  // keys meet no program
+    }
+    if (std::optional<page::Event> request = TakeRunRequest()) return *request;
+    SleepMs(kKeyWaitSliceMs);
+  }
+}
+
+void BrowserHost::SleepMs(int ms) {
+  page::Sleep(ms);
+  last_yield_ms_ = page::NowMs();
+}
+
+void BrowserHost::YieldIfDue() {
+  if (page::NowMs() - last_yield_ms_ >= kLongestStretchMs) SleepMs(0);
+}
+
+void BrowserHost::Service(Machine& machine, TurnReason reason) {
+  const bool key_wait = reason == TurnReason::KeyWait;
+  const double now_ms = page::NowMs();
+  if (key_wait || now_ms >= next_events_ms_) {
+    next_events_ms_ = now_ms + kEventIntervalMs;
+    TakeEvents(machine);
+  }
+  if (pending_run_) {
+    if (pending_run_->what == page::RunWhat::Play && !playing_ && play_inside) {
+      play_inside(machine);
+      drawn_from_ = {};  // the program's screen is shown again
+    }
+    // Setup or a new start end what runs; so does a file asked for while another plays.
+    if (pending_run_) throw ProgramEnd{.exit_code = 0, .run_time_error = false, .location = {}};
+  }
+  PresentIfDue(machine);
+  if (key_wait && !machine.KeyAvailable() && !machine.BreakPending()) {
+    SleepMs(kKeyWaitSliceMs);
+    TakeEvents(machine);
+    PresentIfDue(machine);
+  } else {
+    YieldIfDue();
+  }
+}
+
+void BrowserHost::Idle(std::chrono::microseconds at_most) {
+  double ms = std::min(static_cast<double>(at_most.count()) / 1000.0, kLongestIdleMs);
+  if (draw_due_ms_) ms = std::min(ms, *draw_due_ms_ - page::NowMs());
+  // The browser's timers keep whole milliseconds; the rest of a wait is the program's own.
+  if (ms >= 1) {
+    SleepMs(static_cast<int>(std::floor(ms)));
+  } else {
+    YieldIfDue();
+  }
+}
+
+void BrowserHost::Shutdown(Machine&) {
+  // The canvas keeps the program's last screen, as a DOS screen did after it ended.
+}
+
+void BrowserHost::TakeEvents(Machine& machine) {
+  for (page::Event event = page::NextEvent(); event.kind != page::EventKind::None;
+       event = page::NextEvent()) {
+    if (event.kind == page::EventKind::KeyDown) {
+      TakeKeyDown(machine, event);
+    } else {
+      pending_run_ = event;
+    }
+  }
+}
+
+void BrowserHost::TakeKeyDown(Machine& machine, const page::Event& event) {
+  const KeyDownMeaning meaning = KeyDownToBios(event.position, event.modifiers);
+  switch (meaning.action) {
+    case KeyAction::Press:
+      machine.PushKey(meaning.key);
+      break;
+    case KeyAction::Break:
+      break_presses_.Press(machine, std::chrono::steady_clock::now());
+      break;
+    case KeyAction::ToggleFullScreen:
+      page::ToggleFullScreen();
+      break;
+    case KeyAction::Text:
+      // The page gives the text a key types with its key-down event, not after it.
+      for (const KeyPress& key : TextToBios(event.text, event.position)) machine.PushKey(key);
+      break;
+    case KeyAction::Ignore:
+      break;
+  }
+}
+
+void BrowserHost::PresentIfDue(Machine& machine) {
+  const ScreenSource source{
+      .mode = machine.VideoMode(),
+      .mono = machine.console.monochrome,
+      .video_memory_writes = machine.video_memory_writes(),
+      .dac_writes = machine.dac_writes(),
+      .cursor_column = machine.cursor_column,
+      .cursor_row = machine.cursor_row,
+      .cursor_visible = machine.cursor_visible,
+  };
+  SteadyTime now = std::chrono::steady_clock::now();
+  const bool text = IsTextMode(source.mode);
+  const auto elapsed_ms = static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now - opened_at_).count());
+  const BlinkPhases phases = BlinkPhasesAt(elapsed_ms);
+  const uint64_t blink_phase = (phases.characters_on ? 1 : 0) | (phases.cursor_on ? 2 : 0);
+  const bool blinks = text && blink_phase != blink_phase_ &&
+                      (any_blinking_ || source.cursor_visible);
+  if (source == drawn_from_ && !blinks) return;
+  const double now_ms = page::NowMs();
+  // The first picture of a playback is shown at once: at speed 0 a later turn would find a frame
+  // far on, and every one before it unseen.
+  const bool first_picture = !text && drawn_text_;
+  if (now_ms - last_draw_ms_ < kMinPresentIntervalMs && !first_picture) {
+    draw_due_ms_ = last_draw_ms_ + kMinPresentIntervalMs;
+    return;
+  }
+  if (source != drawn_from_) {
+    if (const auto until = refresh_hold_.HoldUntil(now)) {
+      const auto hold = std::chrono::duration_cast<std::chrono::milliseconds>(*until - now);
+      SleepMs(static_cast<int>(hold.count()) + 1);
+      now = std::chrono::steady_clock::now();
+    }
+  }
+  // A hidden page shows nothing: what changes meanwhile is dropped, and the screen of the moment
+  // is drawn once the page is seen again.
+  if (page::PageHidden()) {
+    draw_due_ms_.reset();
+    return;
+  }
+  Draw(machine, source, now);
+  refresh_hold_.Shown(!text, now);
+  blink_phase_ = blink_phase;
+  last_draw_ms_ = page::NowMs();
+  draw_due_ms_.reset();
+}
+
+void BrowserHost::Draw(const Machine& machine, const ScreenSource& source, SteadyTime now) {
+  drawn_from_ = source;
+  if (const std::optional<PictureView> picture = machine.Picture()) {
+    drawn_text_ = false;
+    any_blinking_ = false;
+    const std::array<uint32_t, 256> colours = PixelColours(machine.ShownColours());
+    std::array<std::array<uint8_t, 4>, 256> rgba_colours{};
+    for (size_t i = 0; i < colours.size(); ++i) PutRgba(colours[i], rgba_colours[i].data());
+    const size_t count = static_cast<size_t>(picture->width) * picture->height;
+    rgba_.resize(count * 4);
+    uint8_t* out = rgba_.data();
+    for (size_t i = 0; i < count; ++i, out += 4) {
+      std::copy_n(rgba_colours[picture->pixels[i]].data(), 4, out);
+    }
+    page::Draw(rgba_.data(), picture->width, picture->height, picture->aspect_width,
+               picture->aspect_height);
+    return;
+  }
+  drawn_text_ = true;
+  const bool mono = source.mode == kModeMono80x25 || source.mono;
+  const uint8_t* cells = mono ? machine.MonoText() : machine.ColourText();
+  constexpr size_t kVisibleBytes = static_cast<size_t>(kTextColumns) * kTextRows * 2;
+  any_blinking_ = false;
+  for (size_t i = 1; i < kVisibleBytes && !any_blinking_; i += 2) {
+    any_blinking_ = (cells[i] & 0x80) != 0;
+  }
+  const auto elapsed_ms = static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now - opened_at_).count());
+  const BlinkPhases phases = BlinkPhasesAt(elapsed_ms);
+  const bool cursor_on_screen = source.cursor_visible && source.cursor_column >= 0 &&
+                                source.cursor_column < kTextColumns && source.cursor_row >= 0 &&
+                                source.cursor_row < kTextRows;
+  const TextScreenState state{
+      .cells = std::span<const uint8_t>(cells, kVisibleBytes),
+      .cursor_column = source.cursor_column,
+      .cursor_row = source.cursor_row,
+      .cursor_shown = cursor_on_screen && phases.cursor_on,
+      .blink_on = any_blinking_ ? phases.characters_on : true,
+  };
+  RenderTextScreen(state, font_, text_image_);
+  rgba_.resize(text_image_.pixels.size() * 4);
+  uint8_t* out = rgba_.data();
+  for (const uint32_t pixel : text_image_.pixels) {
+    PutRgba(pixel, out);
+    out += 4;
+  }
+  page::Draw(rgba_.data(), text_image_.width, text_image_.height, 4, 3);
+}
+
+}  // namespace platform

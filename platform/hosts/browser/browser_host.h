@@ -1,0 +1,105 @@
+// The browser host: the machine's screen on the page's canvas and its keyboard fed from the
+// page's key events, through the same renderers and key table as the window host.
+//
+// The program runs on the browser's own thread. Its busy waits give the browser its turns
+// (Asyncify keeps the program's stack meanwhile): an idle sleeps, and any stretch of work without
+// one yields every few milliseconds, so the page never stops answering. The page's requests (a
+// file to play, Setup) arrive with the keys: a file plays at once on a machine of its own, inside
+// whatever runs, which carries on afterwards; Setup ends what runs first.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/host.h"
+#include "platform/hosts/break_presses.h"
+#include "platform/hosts/browser/page_bridge.h"
+#include "platform/hosts/refresh_hold.h"
+#include "platform/hosts/window/psf_font.h"
+#include "platform/hosts/window/rgb_image.h"
+#include "platform/machine.h"
+
+namespace platform {
+
+// Time from the browser's monotonic clock; a wait gives the browser its turn.
+class PageClock final : public Clock {
+ public:
+  PageClock();
+  uint64_t Now() override;
+  void WaitFor(uint64_t clocks) override;
+  bool IsVirtual() const override { return false; }
+
+ private:
+  double start_ms_;
+};
+
+class BrowserHost final : public Host {
+ public:
+  explicit BrowserHost(Cp437Font font);
+
+  // The newest program the page asked for and no run has taken yet, taken now.
+  std::optional<page::Event> TakeRunRequest();
+  bool PlayRequested() const {
+    return pending_run_ && pending_run_->what == page::RunWhat::Play;
+  }
+  // Waits, the browser running, until the page asks for a program.
+  page::Event WaitForRunRequest();
+  // Set while a file plays: a file asked for then replaces it rather than play inside it.
+  void set_playing(bool playing) { playing_ = playing; }
+  // Called on a turn of a program that is no playback of a file, when the page asks for a file:
+  // plays it (and any asked for meanwhile) on a machine of its own, then returns to the program.
+  std::function<void(Machine& outer)> play_inside;
+
+  void Service(Machine& machine, TurnReason reason) override;
+  void Idle(std::chrono::microseconds at_most) override;
+  void Shutdown(Machine& machine) override;
+
+ private:
+  using SteadyTime = std::chrono::steady_clock::time_point;
+
+  // What the screen is made of, by the machine's change counters.
+  struct ScreenSource {
+    uint8_t mode = 0xFF;
+    bool mono = false;
+    uint32_t video_memory_writes = 0;
+    uint32_t dac_writes = 0;
+    int cursor_column = -1;
+    int cursor_row = -1;
+    bool cursor_visible = false;
+    bool operator==(const ScreenSource&) const = default;
+  };
+
+  void TakeEvents(Machine& machine);
+  void TakeKeyDown(Machine& machine, const page::Event& event);
+  void PresentIfDue(Machine& machine);
+  void Draw(const Machine& machine, const ScreenSource& source, SteadyTime now);
+  // Gives the browser a turn when the program has kept it for too long.
+  void YieldIfDue();
+  void SleepMs(int ms);
+
+  Cp437Font font_;
+  std::optional<page::Event> pending_run_;
+  bool playing_ = false;
+
+  ScreenSource drawn_from_{};
+  bool drawn_text_ = true;  // the last screen drawn was a text screen
+  bool any_blinking_ = false;
+  double last_draw_ms_ = -1e9;
+  std::optional<double> draw_due_ms_;  // a change waits for the present interval
+  uint64_t blink_phase_ = 0;  // the blink phases of the text screen drawn last
+  RefreshHold refresh_hold_;
+  SteadyTime opened_at_;
+  double last_yield_ms_ = 0;
+  double next_events_ms_ = 0;
+
+  BreakPresses break_presses_;
+  RgbImage text_image_;
+  std::vector<uint8_t> rgba_;
+};
+
+}  // namespace platform

@@ -1,0 +1,92 @@
+#include "platform/hosts/browser/page_bridge.h"
+
+#include <emscripten.h>
+
+#include <array>
+
+namespace {
+
+constexpr int kTextCapacity = 4096;
+
+// The page keeps its queue in Module.pelvanoEvents (page.js); each event is a plain object.
+// clang-format off
+EM_JS(int, page_next_event, (int* numbers, char* text, int text_capacity), {
+  const queue = Module.pelvanoEvents;
+  if (!queue || queue.length === 0) return 0;
+  const event = queue.shift();
+  const n = numbers >> 2;
+  if (event.kind === "key") {
+    HEAP32[n] = event.position;
+    HEAP32[n + 1] = event.modifiers;
+    stringToUTF8(event.text || "", text, text_capacity);
+    return 1;
+  }
+  HEAP32[n] = event.what;
+  HEAP32[n + 1] = event.loop ? 1 : 0;
+  stringToUTF8((event.path || "") + "\n" + (event.displayName || ""), text, text_capacity);
+  return 2;
+});
+
+EM_JS(void, page_draw, (const uint8_t* rgba, int width, int height, int aspect_width,
+                        int aspect_height), {
+  Module.pelvanoDraw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
+                     aspect_width, aspect_height);
+});
+
+EM_JS(int, page_hidden, (), { return document.hidden ? 1 : 0; });
+
+EM_JS(void, page_toggle_full_screen, (), { Module.pelvanoToggleFullScreen(); });
+
+EM_JS(void, page_message, (const char* line), { Module.pelvanoMessage(UTF8ToString(line)); });
+
+EM_JS(void, page_state, (const char* what), { Module.pelvanoState(UTF8ToString(what)); });
+// clang-format on
+
+}  // namespace
+
+namespace platform::page {
+
+Event NextEvent() {
+  std::array<int, 2> numbers{};
+  std::array<char, kTextCapacity> text{};
+  Event event;
+  const int kind = page_next_event(numbers.data(), text.data(), kTextCapacity);
+  if (kind == 1) {
+    event.kind = EventKind::KeyDown;
+    event.position = static_cast<KeyPosition>(numbers[0]);
+    const int bits = numbers[1];
+    event.modifiers = KeyModifiers{.shift = (bits & 1) != 0,
+                                   .ctrl = (bits & 2) != 0,
+                                   .left_alt = (bits & 4) != 0,
+                                   .right_alt = (bits & 8) != 0,
+                                   .num_lock = (bits & 16) != 0};
+    event.text = text.data();
+  } else if (kind == 2) {
+    event.kind = EventKind::Run;
+    event.what = static_cast<RunWhat>(numbers[0]);
+    event.loop = numbers[1] != 0;
+    const std::string both = text.data();
+    const size_t line_break = both.find('\n');
+    event.path = both.substr(0, line_break);
+    event.display_name = line_break == std::string::npos ? "" : both.substr(line_break + 1);
+  }
+  return event;
+}
+
+void Draw(const uint8_t* rgba, int width, int height, int aspect_width, int aspect_height) {
+  page_draw(rgba, width, height, aspect_width, aspect_height);
+}
+
+bool PageHidden() { return page_hidden() != 0; }
+
+void ToggleFullScreen() { page_toggle_full_screen(); }
+
+void Message(const std::string& line) { page_message(line.c_str()); }
+
+void State(const std::string& what) { page_state(what.c_str()); }
+
+void Sleep(int ms) { emscripten_sleep(static_cast<unsigned>(ms < 0 ? 0 : ms)); }
+
+double NowMs() { return emscripten_get_now(); }
+
+}  // namespace platform::page

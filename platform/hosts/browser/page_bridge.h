@@ -1,0 +1,52 @@
+// The program's side of the page (page.js): the canvas it draws on, the events the page queues
+// for it (keys, files to play, Setup), and what it tells the page. Every call returns at once;
+// only Sleep gives the browser its turn.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/hosts/bios_keys.h"
+
+namespace platform::page {
+
+enum class EventKind { None, KeyDown, Run };
+
+// What the page asks the program to run.
+enum class RunWhat { DosFlow = 0, Setup = 1, Play = 2 };
+
+struct Event {
+  EventKind kind = EventKind::None;
+  // KeyDown
+  KeyPosition position = KeyPosition::Unknown;
+  KeyModifiers modifiers;
+  std::string text;  // the character the key types, as UTF-8, or ""
+  // Run
+  RunWhat what = RunWhat::DosFlow;
+  bool loop = false;
+  std::string path;          // Play: the file in the folder
+  std::string display_name;  // Play: the name the user knows it by
+};
+
+// The oldest event the page has queued, or one of kind None.
+Event NextEvent();
+
+// Shows `width` x `height` pixels, 4 bytes each (red, green, blue, alpha), on the canvas, at the
+// shape `aspect_width`:`aspect_height`. Nothing is drawn while the page is hidden.
+void Draw(const uint8_t* rgba, int width, int height, int aspect_width, int aspect_height);
+bool PageHidden();
+
+void ToggleFullScreen();
+
+// A line for the page's message area, such as "FILE: not an FLI or FLC animation".
+void Message(const std::string& line);
+// What runs now ("dos", "setup", "play") or "ended"; the page keeps its buttons and the saved
+// configuration in step.
+void State(const std::string& what);
+
+// Gives the browser its turn for `ms` milliseconds (0: just a turn), the program's stack kept.
+void Sleep(int ms);
+// The browser's monotonic clock, in milliseconds.
+double NowMs();
+
+}  // namespace platform::page
