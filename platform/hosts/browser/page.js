@@ -268,6 +268,14 @@ Object.assign(Module, {
   printErr: (line) => console.warn(line),
   onAbort: (what) => message("the program stopped: " + what),
   preRun: [() => {
+    // Emscripten's /proc/self/fd names open files but cannot open them again: without it, direct
+    // play opens a checked file by its name, as where /proc is missing.
+    try {
+      const noEntry = 44;  // Emscripten's ENOENT
+      FS.lookupPath("/proc/self/fd").node.node_ops.lookup = () => { throw new FS.ErrnoError(noEntry); };
+    } catch (error) {
+      // not there
+    }
     FS.mkdir(FOLDER);
     addRunDependency("config");
     loadConfig().then((bytes) => {

@@ -84,7 +84,8 @@ class PageRunner {
     const bool was_playing = playing_;
     playing_ = play;
     host_.set_playing(play);
-    platform::page::State(play ? "play" : request.what == RunWhat::Setup ? "setup" : "dos");
+    running_.push_back(play ? "play" : request.what == RunWhat::Setup ? "setup" : "dos");
+    platform::page::State(running_.back());
     std::vector<std::string> messages;
     std::function<void()> flow;
     switch (request.what) {
@@ -110,12 +111,15 @@ class PageRunner {
     TellPage(errors.str());
     for (const std::string& message : messages) TellPage(WithDisplayName(message, request));
     platform::page::State(request.what == RunWhat::Setup ? "setup ended" : "program ended");
+    running_.pop_back();
+    if (!running_.empty()) platform::page::State(running_.back());  // the program it was inside
     playing_ = was_playing;
     host_.set_playing(was_playing);
   }
 
   platform::BrowserHost& host_;
   bool playing_ = false;
+  std::vector<std::string> running_;  // what runs, the outermost first
 };
 
 }  // namespace

@@ -1,0 +1,205 @@
+// The web page in Debian's chromium, headless: what a person does with it, checked against the
+// window host's own drawing of the same screens (window_shot_check) and fli2png's pictures.
+//
+//   node page_journeys.mjs PAGE BIN ANIMATIONS WORK
+//
+// PAGE is build-web/pelvano.html (scripts/web), BIN the native build's programs, ANIMATIONS the
+// intro and the demo animations the build drew, WORK a folder for the run's files. Exit 0 when
+// every step passes, 1 at the first that fails, 77 (skipped) when the page was not built.
+import { execFileSync, spawnSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import path from "node:path";
+import { startChromium } from "./chromium.mjs";
+
+const [pagePath, bin, animations, work] = process.argv.slice(2);
+if (!fs.existsSync(pagePath)) {
+  console.log(`${pagePath} is not built (scripts/web builds it): skipped`);
+  process.exit(77);
+}
+fs.rmSync(work, { recursive: true, force: true });
+fs.mkdirSync(work, { recursive: true });
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+let failures = 0;
+let shots = 0;
+
+function step(what) { console.log(`--- ${what}`); }
+
+// The window's references: the text screens at each key wait of a headless run, fli2png's frames.
+const folder = path.join(work, "folder");
+fs.mkdirSync(folder);
+for (const name of fs.readdirSync(animations)) {
+  fs.copyFileSync(path.join(animations, name), path.join(folder, name));
+}
+fs.writeFileSync(path.join(folder, "PELVANO.CFG"), "2\n");
+const menuScreens = path.join(work, "menu-screens");
+const setupScreens = path.join(work, "setup-screens");
+for (const dir of [menuScreens, setupScreens, path.join(work, "setup-folder")]) fs.mkdirSync(dir);
+execFileSync(path.join(bin, "window_journey_reference"), ["pelvano", folder, menuScreens, "1"]);
+execFileSync(path.join(bin, "window_journey_reference"),
+             ["pelvano-setup", path.join(work, "setup-folder"), setupScreens, "1", "Return"]);
+const fineDetail = path.join(work, "fine detail.fli");
+execFileSync(path.join(bin, "window_test_animation"), [fineDetail]);
+function framesOf(file, name) {
+  const out = path.join(work, name);
+  execFileSync(path.join(bin, "fli2png"), [file, out]);
+  return fs.readdirSync(out).sort().map((f) => path.join(out, f));
+}
+const fineFrames = framesOf(fineDetail, "fine-frames");
+const wavesFrames = framesOf(path.join(animations, "WAVES.FLI"), "waves-frames");
+
+// The page alone in a folder of its own, as a user keeps it.
+const alone = path.join(work, "alone");
+fs.mkdirSync(alone);
+fs.copyFileSync(pagePath, path.join(alone, "pelvano.html"));
+
+const chromium = await startChromium();
+const scriptErrors = [];
+
+async function openPage(url) {
+  const page = await chromium.browser.newPage();
+  page.on("pageerror", (error) => scriptErrors.push(`${url}: ${error.message}`));
+  page.on("console", (line) => {
+    if (line.type() === "error") scriptErrors.push(`${url}: console: ${line.text()}`);
+  });
+  await page.goto(url);
+  return page;
+}
+
+async function shoot(page, selector) {
+  const file = path.join(work, `shot-${shots++ % 6}.png`);
+  await (await page.$(selector)).screenshot({ path: file });
+  return file;
+}
+
+// Polls the page until the stage shows what window_shot_check KIND REFERENCE... accepts.
+async function waitFor(page, what, kind, references, { selector = "#stage", seconds = 30 } = {}) {
+  let verdict = "";
+  let shot = "";
+  for (const end = Date.now() + seconds * 1000; Date.now() < end;) {
+    shot = await shoot(page, selector);
+    const args = kind === "frames" ? [kind, shot, ...references] : [kind, references[0], shot];
+    const check = spawnSync(path.join(bin, "window_shot_check"), args, { encoding: "utf8" });
+    verdict = check.stdout.trim();
+    if (check.status === 0 && (kind !== "frames" || verdict !== "0")) return true;
+    await sleep(100);
+  }
+  fs.copyFileSync(shot, path.join(work, "failed-shot.png"));
+  console.log(`FAIL: ${what}: the page never showed it (${verdict}; see ${work}/failed-shot.png)`);
+  ++failures;
+  return false;
+}
+
+async function waitForText(page, what, selector, text, seconds = 20) {
+  for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(100)) {
+    const shown = await page.$eval(selector, (element) => element.textContent);
+    if (shown.includes(text)) return true;
+  }
+  const shown = await page.$eval(selector, (element) => element.textContent);
+  console.log(`FAIL: ${what}: "${text}" never appeared in ${selector} ("${shown}")`);
+  ++failures;
+  return false;
+}
+
+async function waitForPicture(page, what, seconds = 20) {
+  for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(20)) {
+    if (await page.$eval("#screen", (canvas) => canvas.width === 320)) return true;
+  }
+  console.log(`FAIL: ${what}: no picture appeared`);
+  ++failures;
+  return false;
+}
+
+// A tiny server for the page and the animations beside it, as an archive serves them.
+const served = path.join(work, "served");
+fs.mkdirSync(served);
+fs.copyFileSync(pagePath, path.join(served, "pelvano.html"));
+fs.copyFileSync(fineDetail, path.join(served, "fine.fli"));
+const server = http.createServer((request, response) => {
+  const file = path.join(served, decodeURIComponent(new URL(request.url, "http://x").pathname));
+  if (!file.startsWith(served) || !fs.existsSync(file)) {
+    response.writeHead(404).end();
+    return;
+  }
+  response.writeHead(200, { "Content-Type": file.endsWith(".html") ? "text/html" : "application/octet-stream" });
+  response.end(fs.readFileSync(file));
+});
+await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+const origin = `http://127.0.0.1:${server.address().port}`;
+
+try {
+  step("opened from disk: the intro, then the menu as the window draws it");
+  const page = await openPage("file://" + path.join(alone, "pelvano.html"));
+  await waitForPicture(page, "the intro");
+  await waitFor(page, "the menu", "text", [path.join(menuScreens, "screen-01.dump")]);
+
+  step("1, a demo's name and Enter play it; a frame as fli2png draws it, at 4:3");
+  await page.keyboard.type("1");
+  await page.keyboard.type("waves");
+  await page.keyboard.press("Enter");
+  await waitForPicture(page, "WAVES.FLI");
+  await waitFor(page, "a frame of WAVES.FLI", "frames", wavesFrames, { seconds: 10 });
+  await waitFor(page, "the menu after the playback", "text",
+                [path.join(menuScreens, "screen-01.dump")]);
+
+  step("a chosen file plays at once and stays in the folder under a DOS name");
+  const input = await page.$("#choose");
+  await input.uploadFile(fineDetail);
+  await waitForPicture(page, "the chosen file");
+  await waitFor(page, "a picture of the chosen file", "frames", fineFrames, { seconds: 10 });
+  await waitForText(page, "the folder's list", "#files", "FINEDETA.FLI  (fine detail.fli)");
+  await page.keyboard.press("q");
+  await waitFor(page, "the menu after q", "text", [path.join(menuScreens, "screen-01.dump")]);
+
+  step("a text file chosen is named as no animation, and the page goes on");
+  const notes = path.join(work, "notes.txt");
+  fs.writeFileSync(notes, "These are no pictures.\n");
+  await input.uploadFile(notes);
+  await waitForText(page, "the message", "#messages", "notes.txt: not an FLI or FLC animation");
+  await waitFor(page, "the menu after the refused file", "text",
+                [path.join(menuScreens, "screen-01.dump")]);
+
+  step("Setup's answer survives a reload");
+  await page.click("#setup");
+  await waitFor(page, "Setup's question", "text", [path.join(setupScreens, "screen-01.dump")]);
+  await page.keyboard.type("1");
+  await page.keyboard.press("Enter");
+  for (const end = Date.now() + 10000; Date.now() < end; await sleep(100)) {
+    if (await page.evaluate(() => document.body.dataset.state) === "dos") break;
+  }
+  await page.reload();
+  let config = "";
+  for (const end = Date.now() + 10000; Date.now() < end; await sleep(100)) {
+    config = await page.evaluate(() => {
+      try { return new TextDecoder().decode(FS.readFile("/dos/PELVANO.CFG")); } catch { return ""; }
+    });
+    if (config) break;
+  }
+  if (!config.startsWith("1")) {
+    console.log(`FAIL: after a reload PELVANO.CFG holds "${config}", not Setup's answer 1`);
+    ++failures;
+  }
+  await page.close();
+
+  step("?play= (served) plays one animation alone, filling the frame at 4:3 in its exact colours");
+  const embedded = await openPage(`${origin}/pelvano.html?play=fine.fli&loop=1`);
+  await waitForPicture(embedded, "the animation of ?play=");
+  const width = await embedded.$eval("#screen", (canvas) => canvas.getBoundingClientRect().width);
+  if (width < 640) {
+    console.log(`FAIL: ?play= shows the picture ${width} pixels wide, not at least 640`);
+    ++failures;
+  }
+  await waitFor(embedded, "a held picture of ?play=", "frames", fineFrames,
+                { selector: "#stage", seconds: 10 });
+  await embedded.close();
+} finally {
+  await chromium.close();
+  server.close();
+}
+for (const error of scriptErrors) {
+  console.log(`FAIL: a script error: ${error}`);
+  ++failures;
+}
+console.log(failures === 0 ? "every step passed" : `${failures} step(s) failed`);
+process.exit(failures === 0 ? 0 : 1);
