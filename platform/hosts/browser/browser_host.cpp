@@ -24,11 +24,10 @@ constexpr int kKeyWaitSliceMs = 10;
 
 bool IsTextMode(uint8_t mode) { return mode <= kModeText80x25 || mode == kModeMono80x25; }
 
-void PutRgba(uint32_t rgb, uint8_t* out) {
-  out[0] = static_cast<uint8_t>(rgb >> 16);
-  out[1] = static_cast<uint8_t>(rgb >> 8);
-  out[2] = static_cast<uint8_t>(rgb);
-  out[3] = 0xFF;
+// A 0x00RRGGBB colour as the canvas's bytes (red, green, blue, alpha) read as one word of the
+// WebAssembly's little-endian memory.
+uint32_t CanvasWord(uint32_t rgb) {
+  return 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
 }
 
 }  // namespace
@@ -68,8 +67,8 @@ void BrowserHost::SleepMs(int ms) {
   last_yield_ms_ = page::NowMs();
 }
 
-void BrowserHost::YieldIfDue() {
-  if (page::NowMs() - last_yield_ms_ >= kLongestStretchMs) SleepMs(0);
+void BrowserHost::YieldIfDue(double now_ms) {
+  if (now_ms - last_yield_ms_ >= kLongestStretchMs) SleepMs(0);
 }
 
 void BrowserHost::Service(Machine& machine, TurnReason reason) {
@@ -93,18 +92,21 @@ void BrowserHost::Service(Machine& machine, TurnReason reason) {
     TakeEvents(machine);
     PresentIfDue(machine);
   } else {
-    YieldIfDue();
+    YieldIfDue(now_ms);
   }
 }
 
 void BrowserHost::Idle(std::chrono::microseconds at_most) {
+  const double now_ms = page::NowMs();
   double ms = std::min(static_cast<double>(at_most.count()) / 1000.0, kLongestIdleMs);
-  if (draw_due_ms_) ms = std::min(ms, *draw_due_ms_ - page::NowMs());
-  // The browser's timers keep whole milliseconds; the rest of a wait is the program's own.
+  if (draw_due_ms_) ms = std::min(ms, *draw_due_ms_ - now_ms);
+  // The browser's timers keep whole milliseconds. A wait of one or more ends at the next whole
+  // one after its end, rather than spin through its last fraction: the browser shows a frame at
+  // its next refresh anyway. Shorter ones (a poll for the next timer reading) are the program's.
   if (ms >= 1) {
-    SleepMs(static_cast<int>(std::floor(ms)));
+    SleepMs(static_cast<int>(std::ceil(ms)));
   } else {
-    YieldIfDue();
+    YieldIfDue(now_ms);
   }
 }
 
@@ -154,8 +156,10 @@ void BrowserHost::PresentIfDue(Machine& machine) {
       .cursor_row = machine.cursor_row,
       .cursor_visible = machine.cursor_visible,
   };
-  SteadyTime now = std::chrono::steady_clock::now();
   const bool text = IsTextMode(source.mode);
+  // A picture stays as it is until the machine changes it: nothing to look at, not even the time.
+  if (source == drawn_from_ && (!text || (!any_blinking_ && !source.cursor_visible))) return;
+  SteadyTime now = std::chrono::steady_clock::now();
   const auto elapsed_ms = static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(now - opened_at_).count());
   const BlinkPhases phases = BlinkPhasesAt(elapsed_ms);
@@ -196,17 +200,13 @@ void BrowserHost::Draw(const Machine& machine, const ScreenSource& source, Stead
   if (const std::optional<PictureView> picture = machine.Picture()) {
     drawn_text_ = false;
     any_blinking_ = false;
-    const std::array<uint32_t, 256> colours = PixelColours(machine.ShownColours());
-    std::array<std::array<uint8_t, 4>, 256> rgba_colours{};
-    for (size_t i = 0; i < colours.size(); ++i) PutRgba(colours[i], rgba_colours[i].data());
+    std::array<uint32_t, 256> words = PixelColours(machine.ShownColours());
+    for (uint32_t& word : words) word = CanvasWord(word);
     const size_t count = static_cast<size_t>(picture->width) * picture->height;
-    rgba_.resize(count * 4);
-    uint8_t* out = rgba_.data();
-    for (size_t i = 0; i < count; ++i, out += 4) {
-      std::copy_n(rgba_colours[picture->pixels[i]].data(), 4, out);
-    }
-    page::Draw(rgba_.data(), picture->width, picture->height, picture->aspect_width,
-               picture->aspect_height);
+    canvas_words_.resize(count);
+    for (size_t i = 0; i < count; ++i) canvas_words_[i] = words[picture->pixels[i]];
+    page::Draw(reinterpret_cast<const uint8_t*>(canvas_words_.data()), picture->width,
+               picture->height, picture->aspect_width, picture->aspect_height);
     return;
   }
   drawn_text_ = true;
@@ -231,13 +231,11 @@ void BrowserHost::Draw(const Machine& machine, const ScreenSource& source, Stead
       .blink_on = any_blinking_ ? phases.characters_on : true,
   };
   RenderTextScreen(state, font_, text_image_);
-  rgba_.resize(text_image_.pixels.size() * 4);
-  uint8_t* out = rgba_.data();
-  for (const uint32_t pixel : text_image_.pixels) {
-    PutRgba(pixel, out);
-    out += 4;
-  }
-  page::Draw(rgba_.data(), text_image_.width, text_image_.height, 4, 3);
+  canvas_words_.resize(text_image_.pixels.size());
+  std::transform(text_image_.pixels.begin(), text_image_.pixels.end(), canvas_words_.begin(),
+                 CanvasWord);
+  page::Draw(reinterpret_cast<const uint8_t*>(canvas_words_.data()), text_image_.width,
+             text_image_.height, 4, 3);
 }
 
 }  // namespace platform

@@ -79,7 +79,7 @@ class BrowserHost final : public Host {
   void PresentIfDue(Machine& machine);
   void Draw(const Machine& machine, const ScreenSource& source, SteadyTime now);
   // Gives the browser a turn when the program has kept it for too long.
-  void YieldIfDue();
+  void YieldIfDue(double now_ms);
   void SleepMs(int ms);
 
   Cp437Font font_;
@@ -99,7 +99,7 @@ class BrowserHost final : public Host {
 
   BreakPresses break_presses_;
   RgbImage text_image_;
-  std::vector<uint8_t> rgba_;
+  std::vector<uint32_t> canvas_words_;  // what the canvas shows, 4 bytes a pixel
 };
 
 }  // namespace platform

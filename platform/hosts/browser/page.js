@@ -85,7 +85,14 @@ function fitCanvas() {
 window.addEventListener("resize", fitCanvas);
 document.addEventListener("fullscreenchange", fitCanvas);
 
+// The newest screen goes onto the canvas at the browser's next refresh: one drawn over before
+// then could never have been seen.
 let image = null;
+let refreshAsked = false;
+function putScreen() {
+  refreshAsked = false;
+  context.putImageData(image, 0, 0);
+}
 Module.pelvanoDraw = (rgba, width, height, aspectWidth, aspectHeight) => {
   if (canvas.width !== width || canvas.height !== height) {
     canvas.width = width;
@@ -94,7 +101,10 @@ Module.pelvanoDraw = (rgba, width, height, aspectWidth, aspectHeight) => {
   }
   if (!image) image = context.createImageData(width, height);
   image.data.set(rgba);
-  context.putImageData(image, 0, 0);
+  if (!refreshAsked) {
+    refreshAsked = true;
+    requestAnimationFrame(putScreen);
+  }
   if (shape.width !== width || shape.height !== height || shape.aspectWidth !== aspectWidth ||
       shape.aspectHeight !== aspectHeight) {
     shape = { width, height, aspectWidth, aspectHeight };

@@ -4,8 +4,9 @@ add_library(Threads::Threads INTERFACE IMPORTED)
 # C++ exceptions end programs and playbacks; Emscripten leaves them off unless asked.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
-add_compile_options(-flto)
+add_compile_options(-flto -msimd128)
 add_link_options(-flto)
-foreach(dir platform playback textui player setup tools/fli_writer tools/make_animations)
+foreach(dir platform playback textui player setup tools/fli_writer tools/make_animations
+            bench/page_decode)
   add_subdirectory(${dir})
 endforeach()
