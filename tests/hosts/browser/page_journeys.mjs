@@ -152,13 +152,22 @@ try {
   await page.keyboard.press("q");
   await waitFor(page, "the menu after q", "text", [path.join(menuScreens, "screen-01.dump")]);
 
-  step("a text file chosen is named as no animation, and the page goes on");
+  step("a file that cannot be played is named with what is wrong, and the page goes on");
   const notes = path.join(work, "notes.txt");
   fs.writeFileSync(notes, "These are no pictures.\n");
-  await input.uploadFile(notes);
-  await waitForText(page, "the message", "#messages", "notes.txt: not an FLI or FLC animation");
-  await waitFor(page, "the menu after the refused file", "text",
-                [path.join(menuScreens, "screen-01.dump")]);
+  const cut = path.join(work, "cut.fli");
+  const whole = fs.readFileSync(fineDetail);
+  fs.writeFileSync(cut, whole.subarray(0, Math.floor(whole.length / 2)));
+  const big = path.join(work, "big.fli");
+  fs.closeSync(fs.openSync(big, "w"));
+  fs.truncateSync(big, 65 * 1024 * 1024);
+  for (const [file, said] of [[notes, "notes.txt: not an FLI or FLC animation"],
+                              [cut, "cut.fli: the file ends inside frame "],
+                              [big, "big.fli: too large to play here"]]) {
+    await input.uploadFile(file);
+    await waitForText(page, `the message for ${path.basename(file)}`, "#messages", said);
+  }
+  await waitFor(page, "the menu after the files", "text", [path.join(menuScreens, "screen-01.dump")]);
 
   step("Setup's answer survives a reload");
   await page.click("#setup");
