@@ -4,7 +4,7 @@
 const FOLDER = "/dos";
 const CONFIG = "PELVANO.CFG";
 const MAX_FILE_BYTES = 64 * 1024 * 1024;  // a file played here, at most
-const MAX_FOLDER_FILES = 64;              // files given to the page, at most; the oldest go first
+const MAX_FOLDER_BYTES = 256 * 1024 * 1024;  // files given to the page, together; the oldest go first
 
 // The program's script finds this object by its name.
 var Module = { pelvanoEvents: [] };
@@ -20,7 +20,7 @@ const stage = document.getElementById("stage");
 const context = canvas.getContext("2d", { alpha: false });
 let shape = { width: 640, height: 400, aspectWidth: 4, aspectHeight: 3 };
 let running = "";
-const given = [];  // { dosName, name }, oldest first
+const given = [];  // { dosName, name, bytes }, oldest first
 
 if (embedded) document.body.classList.add("embed");
 
@@ -207,7 +207,12 @@ function takeFile(name, bytes, loop) {
             " MiB; at most " + MAX_FILE_BYTES / 1048576 + " MiB)");
     return;
   }
-  while (given.length >= MAX_FOLDER_FILES) FS.unlink(FOLDER + "/" + given.shift().dosName);
+  let kept = given.reduce((sum, file) => sum + file.bytes, 0);
+  while (given.length > 0 && kept + bytes.length > MAX_FOLDER_BYTES) {
+    const oldest = given.shift();
+    kept -= oldest.bytes;
+    FS.unlink(FOLDER + "/" + oldest.dosName);
+  }
   const dosName = dosNameFor(name);
   try {
     FS.writeFile(FOLDER + "/" + dosName, bytes);
@@ -215,7 +220,7 @@ function takeFile(name, bytes, loop) {
     message(name + ": cannot be kept in the folder (" + error + ")");
     return;
   }
-  given.push({ dosName, name });
+  given.push({ dosName, name, bytes: bytes.length });
   showFiles();
   play(dosName, name, loop);
 }
