@@ -22,8 +22,6 @@ constexpr double kLongestStretchMs = 12;
 constexpr double kLongestIdleMs = 50;
 constexpr int kKeyWaitSliceMs = 10;
 
-bool IsTextMode(uint8_t mode) { return mode <= kModeText80x25 || mode == kModeMono80x25; }
-
 // A 0x00RRGGBB colour as the canvas's bytes (red, green, blue, alpha) read as one word of the
 // WebAssembly's little-endian memory.
 uint32_t CanvasWord(uint32_t rgb) {
@@ -135,7 +133,7 @@ void BrowserHost::TakeKeyDown(Machine& machine, const page::Event& event) {
       break_presses_.Press(machine, std::chrono::steady_clock::now());
       break;
     case KeyAction::ToggleFullScreen:
-      page::ToggleFullScreen();
+      if (!event.repeat) page::ToggleFullScreen();
       break;
     case KeyAction::Text:
       // The page gives the text a key types with its key-down event, not after it.
@@ -147,15 +145,7 @@ void BrowserHost::TakeKeyDown(Machine& machine, const page::Event& event) {
 }
 
 void BrowserHost::PresentIfDue(Machine& machine) {
-  const ScreenSource source{
-      .mode = machine.VideoMode(),
-      .mono = machine.console.monochrome,
-      .video_memory_writes = machine.video_memory_writes(),
-      .dac_writes = machine.dac_writes(),
-      .cursor_column = machine.cursor_column,
-      .cursor_row = machine.cursor_row,
-      .cursor_visible = machine.cursor_visible,
-  };
+  const ScreenSource source = ScreenSource::Of(machine);
   const bool text = IsTextMode(source.mode);
   // A picture stays as it is until the machine changes it: nothing to look at, not even the time.
   if (source == drawn_from_ && (!text || (!any_blinking_ && !source.cursor_visible))) return;

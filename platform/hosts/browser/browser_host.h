@@ -20,6 +20,7 @@
 #include "platform/hosts/break_presses.h"
 #include "platform/hosts/browser/page_bridge.h"
 #include "platform/hosts/refresh_hold.h"
+#include "platform/hosts/screen_source.h"
 #include "platform/hosts/window/psf_font.h"
 #include "platform/hosts/window/rgb_image.h"
 #include "platform/machine.h"
@@ -62,17 +63,6 @@ class BrowserHost final : public Host {
  private:
   using SteadyTime = std::chrono::steady_clock::time_point;
 
-  // What the screen is made of, by the machine's change counters.
-  struct ScreenSource {
-    uint8_t mode = 0xFF;
-    bool mono = false;
-    uint32_t video_memory_writes = 0;
-    uint32_t dac_writes = 0;
-    int cursor_column = -1;
-    int cursor_row = -1;
-    bool cursor_visible = false;
-    bool operator==(const ScreenSource&) const = default;
-  };
 
   void TakeEvents(Machine& machine);
   void TakeKeyDown(Machine& machine, const page::Event& event);

@@ -65,7 +65,7 @@ function onKey(event) {
   const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey && !altGraph ? 2 : 0) |
                     (event.altKey && altHeld.left ? 4 : 0) |
                     ((event.altKey && altHeld.right) || altGraph ? 8 : 0) |
-                    (event.getModifierState("NumLock") ? 16 : 0);
+                    (event.getModifierState("NumLock") ? 16 : 0) | (event.repeat ? 32 : 0);
   const text = [...event.key].length === 1 ? event.key : "";
   Module.pelvanoEvents.push({ kind: "key", position, modifiers, text });
 }

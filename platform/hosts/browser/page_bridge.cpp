@@ -60,6 +60,7 @@ Event NextEvent() {
                                    .left_alt = (bits & 4) != 0,
                                    .right_alt = (bits & 8) != 0,
                                    .num_lock = (bits & 16) != 0};
+    event.repeat = (bits & 32) != 0;
     event.text = text.data();
   } else if (kind == 2) {
     event.kind = EventKind::Run;

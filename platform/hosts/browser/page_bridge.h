@@ -20,6 +20,7 @@ struct Event {
   // KeyDown
   KeyPosition position = KeyPosition::Unknown;
   KeyModifiers modifiers;
+  bool repeat = false;  // the key held down
   std::string text;  // the character the key types, as UTF-8, or ""
   // Run
   RunWhat what = RunWhat::DosFlow;

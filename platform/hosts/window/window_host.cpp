@@ -61,8 +61,6 @@ bool IsNoDisplayDriver(const char* name) {
 std::string ProgramName() { return program_invocation_short_name; }
 
 // Text modes show the text buffer; every other mode the picture.
-bool IsTextMode(uint8_t mode) { return mode <= kModeText80x25 || mode == kModeMono80x25; }
-
 // Whether the window has been drawn on the screen once (its first exposure is queued).
 bool ExposureQueued() {
   std::array<SDL_Event, 32> events{};
@@ -278,15 +276,7 @@ void WindowHost::Service(Machine& machine, TurnReason reason) {
 void WindowHost::PresentIfDue(Machine& machine) {
   SteadyTime now = std::chrono::steady_clock::now();
   present_due_at_.reset();
-  const ScreenSource source{
-      .mode = machine.VideoMode(),
-      .mono = machine.console.monochrome,
-      .video_memory_writes = machine.video_memory_writes(),
-      .dac_writes = machine.dac_writes(),
-      .cursor_column = machine.cursor_column,
-      .cursor_row = machine.cursor_row,
-      .cursor_visible = machine.cursor_visible,
-  };
+  const ScreenSource source = ScreenSource::Of(machine);
   if (source != read_from_) now = refresh_hold_.WaitBeforeReplacing(now);
   // The first picture of a playback is shown at once: at speed 0 a later turn would find a frame
   // far on, and every one before it unseen.

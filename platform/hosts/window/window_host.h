@@ -25,6 +25,7 @@
 #include "platform/host.h"
 #include "platform/hosts/break_presses.h"
 #include "platform/hosts/refresh_hold.h"
+#include "platform/hosts/screen_source.h"
 #include "platform/hosts/window/bios_keys.h"
 #include "platform/hosts/window/psf_font.h"
 #include "platform/hosts/window/rgb_image.h"
@@ -61,19 +62,6 @@ class WindowHost final : public Host {
 
  private:
   using SteadyTime = std::chrono::steady_clock::time_point;
-
-  // What the screen is made of, by the machine's change counters: while these stay the same, so
-  // does the screen, and it is not read again.
-  struct ScreenSource {
-    uint8_t mode = 0xFF;
-    bool mono = false;
-    uint32_t video_memory_writes = 0;
-    uint32_t dac_writes = 0;
-    int cursor_column = -1;
-    int cursor_row = -1;
-    bool cursor_visible = false;
-    bool operator==(const ScreenSource&) const = default;
-  };
 
   // What was last put on the window; a present is due only when this would change.
   struct Shown {
