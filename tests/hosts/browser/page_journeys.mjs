@@ -134,6 +134,27 @@ try {
   await waitForPicture(page, "the intro");
   await waitFor(page, "the menu", "text", [path.join(menuScreens, "screen-01.dump")]);
 
+  step("full screen (the button, then Alt+Enter back) keeps the screen at 4:3");
+  const fullScreen = async () => page.evaluate(() => {
+    const box = document.getElementById("screen").getBoundingClientRect();
+    return { element: document.fullscreenElement?.id ?? "", width: box.width, height: box.height };
+  });
+  await page.click("#full-screen");
+  await sleep(500);
+  const full = await fullScreen();
+  if (full.element !== "stage" || full.width * 3 !== full.height * 4) {
+    console.log(`FAIL: full screen shows ${JSON.stringify(full)}, not the stage at 4:3`);
+    ++failures;
+  }
+  await page.keyboard.down("Alt");
+  await page.keyboard.press("Enter");
+  await page.keyboard.up("Alt");
+  await sleep(500);
+  if ((await fullScreen()).element !== "") {
+    console.log("FAIL: Alt+Enter did not leave full screen");
+    ++failures;
+  }
+
   step("1, a demo's name and Enter play it; a frame as fli2png draws it, at 4:3");
   await page.keyboard.type("1");
   await page.keyboard.type("waves");
