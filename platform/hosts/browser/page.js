@@ -20,6 +20,7 @@ const stage = document.getElementById("stage");
 const context = canvas.getContext("2d", { alpha: false });
 let shape = { width: 640, height: 400, aspectWidth: 4, aspectHeight: 3 };
 let running = "";
+let afterSetup = false;
 const given = [];  // { dosName, name, bytes }, oldest first
 
 if (embedded) document.body.classList.add("embed");
@@ -160,7 +161,11 @@ Module.pelvanoState = (what) => {
     } catch (error) {
       // Setup wrote nothing (it was ended early or failed, and says so itself).
     }
+  } else if (what === "ended" && afterSetup) {
+    // As on DOS, where pelvano was started again once its setup had run.
+    Module.pelvanoEvents.push({ kind: "run", what: 0 });
   }
+  afterSetup = what === "setup ended" && Module.pelvanoEvents.length === 0;
 };
 
 // A DOS name for a file given to the page: at most 8 characters, a dot and 3, upper case, and
@@ -257,7 +262,7 @@ document.getElementById("setup").addEventListener("click", () => {
 document.getElementById("full-screen").addEventListener("click", toggleFullScreen);
 canvas.addEventListener("click", () => {
   canvas.focus();
-  if (embedded && running === "program ended") startEmbedded();
+  if (embedded && running === "ended") startEmbedded();
 });
 window.addEventListener("error", (event) => message("error: " + event.message));
 

@@ -195,8 +195,14 @@ try {
   await waitFor(page, "Setup's question", "text", [path.join(setupScreens, "screen-01.dump")]);
   await page.keyboard.type("1");
   await page.keyboard.press("Enter");
-  for (const end = Date.now() + 10000; Date.now() < end; await sleep(100)) {
-    if (await page.evaluate(() => document.body.dataset.state) === "dos") break;
+  // As pelvano was started again after its setup on DOS.
+  let state = "";
+  for (const end = Date.now() + 10000; Date.now() < end && state !== "dos"; await sleep(100)) {
+    state = await page.evaluate(() => document.body.dataset.state);
+  }
+  if (state !== "dos") {
+    console.log(`FAIL: after Setup the page is "${state}", not back in the DOS flow`);
+    ++failures;
   }
   await page.reload();
   let config = "";
