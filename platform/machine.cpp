@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/host.h"
+#include "platform/vga_bios_palettes.h"
 
 namespace platform {
 
@@ -161,7 +162,9 @@ void Machine::SetVideoMode(uint8_t mode) {
   linear_width_ = linear_height_ = 0;
   if (number == kModeGraphics320x200) {
     if (clear) vga_.fill(0);
+    LoadDac(VgaDefaultPalette());
   } else if (number <= kModeText80x25 || number == kModeMono80x25) {
+    if (number == kModeText80x25) LoadDac(VgaTextPalette());
     auto& mem = number == kModeMono80x25 ? mono_text_ : colour_text_;
     if (clear) {
       for (size_t i = 0; i < mem.size(); i += 2) {
@@ -184,11 +187,30 @@ bool Machine::SetLinearMode(int width, int height) {
   linear_width_ = width;
   linear_height_ = height;
   linear_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  LoadDac(VgaDefaultPalette());  // as a VESA BIOS does for its 256-colour modes
   return true;
+}
+
+// As the BIOS loads it, through the ports: the write index ends after the last entry.
+template <size_t kEntries>
+void Machine::LoadDac(const std::array<std::array<uint8_t, 3>, kEntries>& entries) {
+  Out(kPortDacWriteIndex, 0);
+  for (const auto& entry : entries) {
+    for (const uint8_t component : entry) Out(kPortDacData, component);
+  }
 }
 
 bool Machine::SetDacWidth(int bits) {
   if (bits != 6 && bits != 8) return false;
+  // What the DAC holds is then read the other way; each entry is carried over so that it shows
+  // the colour it showed (a VESA BIOS leaves the contents to the program, which sets them anew).
+  if (bits != dac_width_) {
+    for (auto& entry : dac_) {
+      for (uint8_t& c : entry) {
+        c = static_cast<uint8_t>(bits == 8 ? ((c & 63) * 255 + 31) / 63 : c >> 2);
+      }
+    }
+  }
   dac_width_ = bits;
   ++dac_writes_;  // the colours shown change as a write to the DAC changes them
   return true;

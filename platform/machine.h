@@ -114,16 +114,20 @@ class Machine {
   void SetTextCell(bool colour, int index, uint16_t cell);
 
   // --- BIOS video (int 10h).
-  void SetVideoMode(uint8_t mode);  // function 00h; clears memory as a PC does
+  // Function 00h: clears memory as a PC does (unless bit 7 of `mode` asks to keep it), and loads
+  // the DAC with the VGA BIOS's default palette for the mode: mode 13h all 256 entries, mode 03h
+  // the 64 EGA colours (the rest as they were).
+  void SetVideoMode(uint8_t mode);
   uint8_t VideoMode() const { return video_mode_; }
   // Function 1Ah/00h: returns the active-display code, or `preset` when the BIOS does not know the
   // function (as an older BIOS leaves the register untouched).
   uint8_t ReadDisplayCombination(uint8_t preset);
   int display_code_reads() const { return display_code_reads_; }
   // VESA BIOS extension (int 10h function 4Fh), as far as FLC playback uses it. Function 02h: a
-  // linear frame buffer of 1 x 1 to 4096 x 4096 pixels of 256 colours, cleared (false, and
-  // nothing changed, for other sizes); function 08h: the DAC's width, 6 or 8 bits. A mode set
-  // through function 00h ends both.
+  // linear frame buffer of 1 x 1 to 4096 x 4096 pixels of 256 colours, cleared, the DAC loaded
+  // as for mode 13h (false, and nothing changed, for other sizes); function 08h: the DAC's
+  // width, 6 or 8 bits, each entry kept at the colour it shows. A mode set through function 00h
+  // ends both.
   bool SetLinearMode(int width, int height);
   bool SetDacWidth(int bits);
   int DacWidth() const { return dac_width_; }
@@ -217,6 +221,8 @@ class Machine {
   uint64_t ClocksUntilTimerReadingChanges() const;
   uint64_t ClocksUntilMidnight() const;
   int64_t TickTotal() const;  // ticks since midnight, before the wrap at the day's end
+  template <size_t kEntries>
+  void LoadDac(const std::array<std::array<uint8_t, 3>, kEntries>& entries);
 
   std::unique_ptr<Clock> clock_;
   Host* host_ = nullptr;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/hosts/headless/headless_host.h"
+#include "platform/vga_bios_palettes.h"
 
 namespace platform {
 namespace {
@@ -73,6 +74,59 @@ TEST_F(MachineTest, ModeSetsClearTheirMemoryAsAPcDoes) {
   }
   EXPECT_EQ(m_.cursor_column, 0);
   EXPECT_EQ(m_.cursor_row, 0);
+}
+
+// The generated tables against entries as every VGA BIOS has them.
+TEST(VgaBiosPalettes, HoldTheKnownEntries) {
+  struct Entry {
+    size_t index;
+    std::array<uint8_t, 3> colour;
+  };
+  const DacPalette& palette = VgaDefaultPalette();
+  for (const Entry& entry : std::initializer_list<Entry>{
+           {0, {0, 0, 0}},       {1, {0, 0, 42}},      {6, {42, 21, 0}},     {7, {42, 42, 42}},
+           {8, {21, 21, 21}},    {14, {63, 63, 21}},   {15, {63, 63, 63}},   {16, {0, 0, 0}},
+           {17, {5, 5, 5}},      {23, {24, 24, 24}},   {31, {63, 63, 63}},   {32, {0, 0, 63}},
+           {36, {63, 0, 63}},    {40, {63, 0, 0}},     {42, {63, 31, 0}},    {48, {0, 63, 0}},
+           {55, {0, 16, 63}},    {56, {31, 31, 63}},   {80, {45, 45, 63}},   {103, {45, 49, 63}},
+           {104, {0, 0, 28}},    {128, {14, 14, 28}},  {152, {20, 20, 28}},  {176, {0, 0, 16}},
+           {200, {8, 8, 16}},    {224, {11, 11, 16}},  {247, {11, 12, 16}},  {248, {0, 0, 0}},
+           {255, {0, 0, 0}}}) {
+    EXPECT_EQ(palette[entry.index], entry.colour) << "entry " << entry.index;
+  }
+  const auto& text = VgaTextPalette();
+  EXPECT_EQ(text[0x14], (std::array<uint8_t, 3>{42, 21, 0}));  // brown
+  EXPECT_EQ(text[0x38], (std::array<uint8_t, 3>{21, 21, 21}));
+  EXPECT_EQ(text[0x3F], (std::array<uint8_t, 3>{63, 63, 63}));
+  EXPECT_EQ(text[0x06], (std::array<uint8_t, 3>{42, 42, 0}));
+}
+
+// Mode 13h (and a VESA 256-colour mode) loads all 256 entries, mode 03h the first 64; an 8-bit
+// DAC then shows what the 6-bit one showed.
+TEST_F(MachineTest, ModeSetsLoadTheBiosPalette) {
+  const auto scribble = [this] {
+    m_.Out(kPortDacWriteIndex, 0);
+    for (int i = 0; i < 768; ++i) m_.Out(kPortDacData, 7);
+  };
+  scribble();
+  const uint32_t writes = m_.dac_writes();
+  m_.SetVideoMode(kModeGraphics320x200 | 0x80);  // memory kept, the palette loaded all the same
+  EXPECT_EQ(m_.Dac(), VgaDefaultPalette());
+  EXPECT_NE(m_.dac_writes(), writes);
+
+  scribble();
+  m_.SetVideoMode(kModeText80x25);
+  for (size_t i = 0; i < 256; ++i) {
+    const std::array<uint8_t, 3> kept{7, 7, 7};
+    ASSERT_EQ(m_.Dac()[i], i < kEgaPaletteEntries ? VgaTextPalette()[i] : kept) << "entry " << i;
+  }
+
+  scribble();
+  ASSERT_TRUE(m_.SetLinearMode(640, 480));
+  EXPECT_EQ(m_.Dac(), VgaDefaultPalette());
+  const DacPalette shown = m_.ShownColours();
+  ASSERT_TRUE(m_.SetDacWidth(8));
+  EXPECT_EQ(m_.ShownColours(), shown);
 }
 
 TEST_F(MachineTest, TextCellsAreCharacterThenAttributeInEachBuffer) {

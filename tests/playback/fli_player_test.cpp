@@ -61,7 +61,8 @@ TEST(FliPlayerTest, OncePlaysFrame1ToTheRingFrameInMode13hThenReturnsToText) {
   EXPECT_EQ(delay, 130);
   EXPECT_EQ(rig.pc.machine().VideoMode(), platform::kModeText80x25);
   EXPECT_EQ(rig.pc.machine().timer_mode(), 2);
-  EXPECT_EQ(rig.pc.machine().Dac()[0][0], 63);
+  // The text mode set loads the text colours, as the BIOS does.
+  EXPECT_EQ(rig.pc.machine().Dac()[0], (std::array<uint8_t, 3>{0, 0, 0}));
 }
 
 TEST(FliPlayerTest, FrameCountZeroPlaysTwoRecords) {

@@ -13,6 +13,7 @@
 
 #include "platform/hosts/headless/headless_host.h"
 #include "platform/machine.h"
+#include "platform/vga_bios_palettes.h"
 #include "tools/fli_writer/fli_writer.h"
 
 namespace {
@@ -122,6 +123,33 @@ TEST_F(DirectPlayTest, PlaysEachFileOnceInOrderAndEndsWithNothingSaid) {
   EXPECT_TRUE(messages_.empty());
   EXPECT_EQ(outcome.transcript, "");
   EXPECT_EQ(outcome.error_output, "");
+}
+
+// Each file starts from the palette the mode set loads, not from the colours of the one before.
+TEST_F(DirectPlayTest, AFileStartsFromTheVgaDefaultPaletteWhateverTheOneBeforeSet) {
+  using namespace fli_writer;
+  const Bytes pixels(kPixels, 1);
+  fli_writer::Animation all_grey;
+  all_grey.frames = {FrameOf({PaletteChunk({{0, std::vector<Rgb>(256, Rgb{9, 9, 9})}}),
+                              CopyChunk(pixels)}),
+                     FrameOf({})};
+  fli_writer::Animation sixteen;
+  sixteen.frames = {FrameOf({PaletteChunk({{0, std::vector<Rgb>(16, Rgb{20, 0, 0})}}),
+                             CopyChunk(pixels)}),
+                    FrameOf({})};
+  std::optional<platform::DacPalette> second_shows;
+  pc_.host().on_turn = [&](platform::Machine& machine, platform::TurnReason) {
+    if (machine.Picture() && machine.Dac()[1][0] == 20 && !second_shows) {
+      second_shows = machine.Dac();
+    }
+  };
+  const auto outcome = Play({Write("grey.fli", EncodeFile(all_grey)),
+                             Write("sixteen.fli", EncodeFile(sixteen))});
+  EXPECT_EQ(outcome.exit_code, 0);
+  ASSERT_TRUE(second_shows);
+  for (size_t i = 16; i < 256; ++i) {
+    ASSERT_EQ((*second_shows)[i], platform::VgaDefaultPalette()[i]) << "entry " << i;
+  }
 }
 
 TEST_F(DirectPlayTest, TakesThePathAsGivenWithoutDosNameMapping) {

@@ -20,8 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/vga_bios_palettes.h"
 #include "tests/tools/tool_runs.h"
 #include "tools/fli2png/indexed_png_writer.h"
+#include "tools/fli_writer/fli_writer.h"
 
 namespace tools_test {
 namespace {
@@ -122,6 +124,30 @@ TEST_P(FfmpegAgreement, ShowsTheSamePicturesAndColours) {
   for (const auto& [v, shown] : ffmpeg_shows) {
     EXPECT_EQ(shown.size(), 1u) << "ffmpeg shows 6-bit value " << v << " in more than one way";
   }
+}
+
+// Where a difference is ours to keep: a file whose frame 1 sets no colours shows the palette the
+// VGA BIOS loaded with mode 13h, as a PC showed it; ffmpeg's decoder starts from black.
+TEST(FfmpegDisagreement, ColoursNoFrameHasSetAreTheVgaDefaultsNotBlack) {
+  namespace fw = fli_writer;
+  fw::Picture every_index(fw::kPixels);
+  for (size_t i = 0; i < every_index.size(); ++i) every_index[i] = static_cast<uint8_t>(i);
+  fw::Animation animation;
+  animation.frames = {fw::FrameOf({fw::CopyChunk(every_index)}), fw::Frame{}};
+  const TempFolder out;
+  const fs::path file = out.path() / "no-palette.fli";
+  fw::WriteFile(file, fw::EncodeFile(animation));
+  const CommandResult ours = RunCommand({FLI2PNG_PATH, file.string(), out.path().string()});
+  ASSERT_EQ(ours.exit_code, 0) << ours.standard_error;
+  const IndexedPicture mine = ReadIndexedPng(out.path() / "0001.png");
+  const std::vector<IndexedPicture> theirs = FfmpegPictures(file);
+  ASSERT_FALSE(theirs.empty());
+  EXPECT_TRUE(mine.pixels == theirs[0].pixels);
+  const auto& white = platform::VgaDefaultPalette()[15];
+  EXPECT_EQ(mine.palette[15], (Rgb{fli2png::ShownComponent(white[0]),
+                                   fli2png::ShownComponent(white[1]),
+                                   fli2png::ShownComponent(white[2])}));
+  EXPECT_EQ(theirs[0].palette[15], (Rgb{0, 0, 0}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FfmpegAgreement, ::testing::ValuesIn(FilesToCompare()),

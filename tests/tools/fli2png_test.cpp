@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/vga_bios_palettes.h"
 #include "tests/tools/tool_runs.h"
+#include "tools/fli2png/indexed_png_writer.h"
 #include "tools/fli_writer/fli_writer.h"
 
 namespace tools_test {
@@ -82,6 +84,40 @@ TEST_F(Fli2Png, WritesEveryRecordsPictureWithTheColoursTheVgaShows) {
     EXPECT_EQ(picture.palette[1], (k == 1 || k == 2 ? Rgb{40, 81, 121} : Rgb{0, 4, 251}));
     EXPECT_EQ(picture.palette[2], (Rgb{255, 20, 255}));
     EXPECT_EQ(picture.palette[3], (Rgb{255, 130, 125}));
+  }
+}
+
+// The mode set loads the VGA BIOS's palette: what frame 1 does not set shows its colours (ffmpeg
+// starts from black there; ffmpeg_agreement_test.cpp says so too).
+TEST_F(Fli2Png, ColoursTheFileLeavesAloneAreTheVgaDefaults) {
+  fw::Picture every_index(fw::kPixels);
+  for (size_t i = 0; i < every_index.size(); ++i) every_index[i] = static_cast<uint8_t>(i);
+  std::vector<fw::Rgb> sixteen(16, fw::Rgb{1, 2, 3});
+  const fw::Chunk copy = fw::CopyChunk(every_index);
+  struct Case {
+    const char* name;
+    std::vector<fw::Chunk> first_frame;
+    size_t set_entries;
+  };
+  for (const Case& c : {Case{"no palette", {copy}, 0},
+                        Case{"entries 0-15", {fw::PaletteChunk({{0, sixteen}}), copy}, 16}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(OutDir());
+    fw::Animation animation;
+    animation.frames = {fw::FrameOf(c.first_frame), fw::Frame{}};
+    const CommandResult run = Run(WriteAnimation(fw::EncodeFile(animation)), OutDir().string());
+    ASSERT_EQ(run.exit_code, 0) << run.standard_error;
+    const IndexedPicture picture = ReadIndexedPng(OutDir() / "0001.png");
+    for (size_t i = 0; i < 256; ++i) {
+      const auto& vga = platform::VgaDefaultPalette()[i];
+      const Rgb expected = i < c.set_entries
+                               ? Rgb{fli2png::ShownComponent(1), fli2png::ShownComponent(2),
+                                     fli2png::ShownComponent(3)}
+                               : Rgb{fli2png::ShownComponent(vga[0]),
+                                     fli2png::ShownComponent(vga[1]),
+                                     fli2png::ShownComponent(vga[2])};
+      ASSERT_EQ(picture.palette[i], expected) << "entry " << i;
+    }
   }
 }
 

@@ -440,6 +440,10 @@ TEST(KittyPainter, LinearFrameBufferAtSquarePixelsInItsEightBitColours) {
 
   // Mode 13h on an 8-bit DAC, as a 320 x 200 FLC plays: the components as they are.
   ASSERT_TRUE(machine.SetDacWidth(8));
+  machine.Out(kPortDacWriteIndex, 0);
+  for (const int component : {0xFF, 0x20, 0x01}) {
+    machine.Out(kPortDacData, static_cast<uint8_t>(component));
+  }
   out.clear();
   ASSERT_TRUE(painter.Paint(*PictureOf(machine), surface, out));
   image = ReadKittyStream(out);
