@@ -388,23 +388,38 @@ void UntypedFile::Reset(IoCheck check, Where where) {
 
 void UntypedFile::BlockRead(void* into, uint16_t count, IoCheck check, Where where) {
   if (fd_ < 0) return Finish(kFileNotOpen, check, where);
-  auto* bytes = static_cast<uint8_t*>(into);
+  bool failed = false;
+  const size_t done = Take(static_cast<uint8_t*>(into), count, failed);
+  Finish(done < count ? kReadPastEnd : 0, check, where);
+}
+
+void UntypedFile::BlockRead(void* into, uint16_t count, uint16_t& got, IoCheck check,
+                            Where where) {
+  got = 0;
+  if (fd_ < 0) return Finish(kFileNotOpen, check, where);
+  bool failed = false;
+  got = static_cast<uint16_t>(Take(static_cast<uint8_t*>(into), count, failed));
+  Finish(failed ? kReadPastEnd : 0, check, where);
+}
+
+size_t UntypedFile::Take(uint8_t* into, size_t count, bool& failed) {
   size_t done = 0;
   while (done < count) {
     if (read_ahead_at_ == read_ahead_end_) {
       if (!read_ahead_) read_ahead_ = std::unique_ptr<uint8_t[]>(new uint8_t[kReadAheadBytes]);
       const ssize_t got = ::read(fd_, read_ahead_.get(), kReadAheadBytes);
       if (got < 0 && errno == EINTR) continue;
+      failed = got < 0;
       if (got <= 0) break;  // the end of the file, or a read that failed: short either way
       read_ahead_at_ = 0;
       read_ahead_end_ = static_cast<size_t>(got);
     }
     const size_t taken = std::min(count - done, read_ahead_end_ - read_ahead_at_);
-    std::memcpy(bytes + done, read_ahead_.get() + read_ahead_at_, taken);
+    std::memcpy(into + done, read_ahead_.get() + read_ahead_at_, taken);
     read_ahead_at_ += taken;
     done += taken;
   }
-  Finish(done < count ? kReadPastEnd : 0, check, where);
+  return done;
 }
 
 void UntypedFile::Seek(int32_t offset, IoCheck check, Where where) {

@@ -94,6 +94,10 @@ class UntypedFile {
   // Reads `count` bytes; fewer than asked is 100; a count of 0 reads nothing and is no error.
   void BlockRead(void* into, uint16_t count, IoCheck check = IoCheck::On,
                  Where where = Where::current());
+  // As DOS's block read with a result count: a file that ends first is no error, `got` says how
+  // many bytes came (a read that fails still is 100).
+  void BlockRead(void* into, uint16_t count, uint16_t& got, IoCheck check = IoCheck::On,
+                 Where where = Where::current());
   // Moves to a byte offset; beyond the end is allowed (the next read comes short).
   void Seek(int32_t offset, IoCheck check = IoCheck::On, Where where = Where::current());
   void Close(IoCheck check = IoCheck::On, Where where = Where::current());
@@ -101,6 +105,8 @@ class UntypedFile {
 
  private:
   void DropReadAhead();
+  // Up to `count` bytes through the read-ahead; `failed` when a read failed rather than ended.
+  size_t Take(uint8_t* into, size_t count, bool& failed);
 
   std::string name_;
   int fd_ = -1;

@@ -101,7 +101,6 @@ PayloadBytes ApplyPalettePackets(std::span<const uint8_t> payload, PaletteCompon
   uint16_t packets = ReadU16(in);
   size_t at = 2;
   uint8_t index = 0;
-  platform::Machine& pc = platform::Pc();
   while (packets != 0) {
     --packets;
     if (size - at < 2) return std::nullopt;
@@ -109,15 +108,18 @@ PayloadBytes ApplyPalettePackets(std::span<const uint8_t> payload, PaletteCompon
     const uint8_t count = in[at + 1];
     const size_t bytes = (count == 0 ? 256u : count) * 3u;
     if (size - at - 2 < bytes) return std::nullopt;
-    pc.Out(platform::kPortDacWriteIndex, index);
+    const uint8_t first = index;
     index = static_cast<uint8_t>(index + count);
     const uint8_t* colours = in + at + 2;
+    at += 2 + bytes;
+    if (components == PaletteComponents::NotWritten) continue;
+    platform::Machine& pc = platform::Pc();
+    pc.Out(platform::kPortDacWriteIndex, first);
     if (components == PaletteComponents::AsStored) {
       for (size_t i = 0; i < bytes; ++i) pc.Out(platform::kPortDacData, colours[i]);
     } else {
       for (size_t i = 0; i < bytes; ++i) pc.Out(platform::kPortDacData, WidenedSixBits(colours[i]));
     }
-    at += 2 + bytes;
   }
   return at;
 }

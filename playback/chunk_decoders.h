@@ -27,8 +27,9 @@ struct PictureTarget {
 using PayloadBytes = std::optional<size_t>;
 
 // How palette components reach the DAC: as they stand, or widened from 6 to 8 bits for a DAC that
-// shows all 8 (((v AND 63) x 255 + 31) / 63, the colour the VGA shows for v).
-enum class PaletteComponents { AsStored, SixBitsWidened };
+// shows all 8 (((v AND 63) x 255 + 31) / 63, the colour the VGA shows for v); or not at all, for
+// a frame that is only measured.
+enum class PaletteComponents { AsStored, SixBitsWidened, NotWritten };
 
 // Palette packets: a 16-bit packet count, then packets of skip, count (0: 256) and count x 3
 // components, written to the DAC ports.
@@ -57,21 +58,23 @@ inline bool FitsPicture(const PictureTarget& picture, size_t position, size_t co
 // the payload took (0 for a kind it does not know). The next chunk starts at the chunk's start plus
 // its stated size when that covers the header and the payload and stays inside the frame data
 // (chunks padded to an even size and unknown kinds are stepped over whole); otherwise right where
-// the payload ended. The walk ends at the first chunk that breaks a limit.
+// the payload ended. The walk ends at the first chunk that breaks a limit; true when it took every
+// chunk whole.
 template <typename ApplyChunk>
-void WalkChunks(std::span<const uint8_t> data, uint16_t chunk_count, ApplyChunk&& apply) {
+bool WalkChunks(std::span<const uint8_t> data, uint16_t chunk_count, ApplyChunk&& apply) {
   size_t at = 0;
   while (chunk_count != 0) {
     --chunk_count;
-    if (data.size() - at < FliChunkHeader::kBytes) return;
+    if (data.size() - at < FliChunkHeader::kBytes) return false;
     const FliChunkHeader header =
         FliChunkHeader::FromBytes(data.subspan(at).first<FliChunkHeader::kBytes>());
     const PayloadBytes payload = apply(header.Type, data.subspan(at + FliChunkHeader::kBytes));
-    if (!payload) return;
+    if (!payload) return false;
     const size_t taken = FliChunkHeader::kBytes + *payload;
     const bool size_holds = header.Size >= taken && header.Size <= data.size() - at;
     at += size_holds ? header.Size : taken;
   }
+  return true;
 }
 
 }  // namespace playback

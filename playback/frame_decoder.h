@@ -18,4 +18,9 @@ namespace playback {
 
 void DecodeFrame(std::span<const uint8_t> data, uint16_t chunk_count);
 
+// Whether `data` holds `chunk_count` chunks, each whole as DecodeFrame measures it; nothing of
+// the machine is touched. For a frame record that the file ends inside: when only its padding is
+// missing, it is shown as any whole frame.
+bool FrameChunksWhole(std::span<const uint8_t> data, uint16_t chunk_count);
+
 }  // namespace playback

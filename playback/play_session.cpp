@@ -75,9 +75,15 @@ bool PlaySession::ReadFrameHeader() {
 
 bool PlaySession::ReadFrame() {
   const auto count = static_cast<uint16_t>(DataSize & 0xFFFF);
-  // Part of a record is not shown: the picture stays at the last whole one.
-  if (!ReadBlock(buffer_, count)) return CutShort();
-  DecodeFrame(std::span<const uint8_t>(buffer_, count), FrameHeader.ChunkCount);
+  uint16_t got = 0;
+  anim_file_.BlockRead(buffer_, count, got, dos::IoCheck::Off);
+  if (dos::IOResult() != 0) return CutShort();
+  const std::span<const uint8_t> data(buffer_, got);
+  // Part of a record is not shown: the picture stays at the last whole one. A record that lacks
+  // only the padding after its chunks (a writer counted a pad byte it never wrote) is shown; the
+  // file then ends at the next record.
+  if (got < count && !FrameChunksWhole(data, FrameHeader.ChunkCount)) return CutShort();
+  DecodeFrame(data, FrameHeader.ChunkCount);
   return true;
 }
 

@@ -8,9 +8,11 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "playback/flc_format.h"
 #include "playback/fli_format.h"
+#include "playback/frame_decoder.h"
 
 namespace player {
 
@@ -87,12 +89,30 @@ void CheckedAnimation::CheckFliFrames(uint64_t file_size, uint16_t header_frame_
     const uint32_t size = playback::ReadU32(frame.data());
     if (size < playback::FliFrameHeader::kBytes) break;
     if (at + size > file_size) {
-      cut_short_in_frame_ = record;
+      // As the player sees it: a record short only of the padding after its chunks is shown,
+      // and the file ends at the next one.
+      if (!OnlyPaddingMissing(at, file_size, frame)) {
+        cut_short_in_frame_ = record;
+      } else if (record <= frame_count) {
+        cut_short_in_frame_ = record + 1;
+      }
       break;
     }
     at += size;
   }
   if (cut_short_in_frame_ == 1u) problem_ = "the file ends inside frame 1";
+}
+
+bool CheckedAnimation::OnlyPaddingMissing(
+    uint64_t record_at, uint64_t file_size,
+    const std::array<uint8_t, playback::FliFrameHeader::kBytes>& frame_header) const {
+  const playback::FliFrameHeader header = playback::FliFrameHeader::FromBytes(frame_header);
+  const uint64_t data_at = record_at + playback::FliFrameHeader::kBytes;
+  // The player reads no more than its buffer holds, nor a record that does not fit it.
+  if (header.Size - playback::FliFrameHeader::kBytes > playback::kFrameBufferBytes) return false;
+  std::vector<uint8_t> data(static_cast<size_t>(file_size - data_at));
+  if (!ReadAt(fd_, data.data(), data.size(), static_cast<off_t>(data_at))) return false;
+  return playback::FrameChunksWhole(data, header.ChunkCount);
 }
 
 std::string CheckedAnimation::player_name() const {

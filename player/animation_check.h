@@ -5,6 +5,7 @@
 // The one place where direct play tells animation formats apart.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,6 +37,8 @@ class CheckedAnimation {
  private:
   void Check();
   void CheckFliFrames(uint64_t file_size, uint16_t frame_count);
+  bool OnlyPaddingMissing(uint64_t record_at, uint64_t file_size,
+                          const std::array<uint8_t, 16>& frame_header) const;
 
   std::string path_;
   int fd_ = -1;

@@ -152,6 +152,31 @@ TEST_F(DirectPlayTest, AFileStartsFromTheVgaDefaultPaletteWhateverTheOneBeforeSe
   }
 }
 
+// A record that lacks only the pad byte its Size counts is shown, as the players show it: the
+// check before playing agrees on where the file ends.
+TEST_F(DirectPlayTest, AFrameShortOnlyOfItsPaddingIsShown) {
+  using namespace fli_writer;
+  const auto short_of_padding = [](uint8_t tag, size_t records) {
+    fli_writer::Animation animation;
+    animation.header.frame_count = 3;
+    animation.frames.push_back(FrameOf({PaletteChunk({PalettePacket{1, {Rgb{tag, 0, 0}}}}),
+                                        CopyChunk(Bytes(kPixels, 1))}));
+    while (animation.frames.size() < records) {
+      animation.frames.push_back(FrameOf({LineDeltaChunk(0, {{LineDeltaPacket::Fill(0, 9, 1)}})}));
+    }
+    Frame& last = animation.frames.back();
+    last.stated_size = static_cast<uint32_t>(EncodeFrame(last).size() + 1);
+    return EncodeFile(animation);
+  };
+  const std::string first = Write("first.fli", short_of_padding(10, 1));
+  const std::string second = Write("second.fli", short_of_padding(20, 2));
+  const auto outcome = Play({first, second});
+  EXPECT_EQ(played_, (std::vector<uint8_t>{10, 20}));
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(messages_, (std::vector<std::string>{first + ": the file ends inside frame 2",
+                                                 second + ": the file ends inside frame 3"}));
+}
+
 TEST_F(DirectPlayTest, TakesThePathAsGivenWithoutDosNameMapping) {
   // A backslash is a folder separator to DOS names and a plain character here; a name in other
   // letters' case is another file.

@@ -248,6 +248,40 @@ TEST_F(Fli2Png, AFileCutShortGivesThePicturesSoFarAndSaysWhereItEnds) {
   }
 }
 
+// A record whose Size counts a pad byte its writer never wrote, at the end of the file (as
+// Pillow's hopper.fli has it): shown as a whole frame, then the file ends as one cut short after
+// it does. fli2gif then lacks only the ring frame, or nothing.
+TEST_F(Fli2Png, AFrameShortOnlyOfItsPaddingIsShown) {
+  struct Case {
+    size_t records;  // the last one lacks its pad byte
+    size_t pictures;
+    std::string fli2png_says;
+  };
+  for (const Case& c : {Case{1, 1, "the file ends inside frame 2"},
+                        Case{2, 2, "the file ends inside frame 3"}, Case{4, 4, ""}}) {
+    SCOPED_TRACE(c.records);
+    fs::remove_all(OutDir());
+    fw::Animation animation = ThreeFrames().animation;
+    // Frames 1 to N and no ring frame, or all three and the ring frame.
+    animation.header.frame_count = static_cast<uint16_t>(std::min<size_t>(c.records, 3));
+    animation.frames.resize(c.records);
+    fw::Frame& last = animation.frames.back();
+    last.stated_size = static_cast<uint32_t>(fw::EncodeFrame(last).size() + 1);
+    const fs::path file = WriteAnimation(fw::EncodeFile(animation));
+    const CommandResult run = Run(file, OutDir().string());
+    EXPECT_EQ(run.exit_code, c.fli2png_says.empty() ? 0 : 1);
+    const std::string says = "fli2png: " + file.string() + ": " + c.fli2png_says + "\n";
+    EXPECT_EQ(run.standard_error, c.fli2png_says.empty() ? "" : says);
+    const std::vector<fs::path> pngs = NumberedPngs(OutDir());
+    ASSERT_EQ(pngs.size(), c.pictures);
+    EXPECT_TRUE(ReadIndexedPng(pngs.back()).pixels == ThreeFrames().pictures[c.pictures - 1]);
+
+    const CommandResult gif =
+        RunCommand({FLI2GIF_PATH, file.string(), (folder_.path() / "out.gif").string()});
+    EXPECT_EQ(gif.exit_code, 0) << gif.standard_error;
+  }
+}
+
 // Pictures are encoded side by side; none after the one that failed is left, as in an export
 // made one picture after another. What is in the way is left as it was; a FIFO does not hold the
 // export up.
