@@ -3,7 +3,8 @@
 # every frame changing the whole picture and the palette) plays continuously in its window under
 # Xvfb, as a share of the wall time; the same for the menu waiting for a key, for comparison, and
 # the X server's share beside it. The window is 1280 x 960 (twice the 640 x 480 monitor area,
-# the whole multiple that fits Xvfb's 1280 x 1024 screen). Exits 1 when the share during the
+# the whole multiple that fits Xvfb's 1280 x 1024 screen). For the menu also the wake-ups a
+# second of all pelvano's threads (their context switches). Exits 1 when the share during the
 # playback is above 15 %.
 #
 #   bench/window_cpu.sh [BUILD_DIR [SECONDS]]     (default: build, 10)
@@ -52,6 +53,12 @@ timeout 10 xdotool key Return
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 now_ns() { date +%s%N; }
+# Every time one of the process's threads gave the processor up or had it taken.
+# context_switches PID [TASK]: of all the process's threads, or of one (the main thread: PID).
+context_switches() {
+  cat /proc/"$1"/task/${2:-*}/status 2>/dev/null |
+    awk '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }'
+}
 # share PID SECONDS: the process's processor time over the next SECONDS, in % of the wall time.
 measure() {
   local start_ns end_ns cpu_start cpu_end xvfb_start xvfb_end hz
@@ -80,7 +87,13 @@ read -r play_percent play_xvfb play_wall < <(measure "$seconds")
 kill -0 "$pelvano_pid" 2>/dev/null || { echo "pelvano ended early: $(cat "$work/pelvano.err")" >&2; exit 2; }
 timeout 10 xdotool key Escape  # ends the playback; the menu takes the key and is drawn again
 sleep 3
+switches_start=$(context_switches "$pelvano_pid")
+main_start=$(context_switches "$pelvano_pid" "$pelvano_pid")
 read -r menu_percent menu_xvfb menu_wall < <(measure 5)
+switches_end=$(context_switches "$pelvano_pid")
+main_end=$(context_switches "$pelvano_pid" "$pelvano_pid")
+menu_wakeups=$(awk -v n=$((switches_end - switches_start)) -v m=$((main_end - main_start)) \
+  -v wall="$menu_wall" 'BEGIN { printf "%.1f (main thread %.1f)", n / wall, m / wall }')
 timeout 10 xdotool key x
 for _ in $(seq 50); do
   kill -0 "$pelvano_pid" 2>/dev/null || break
@@ -88,7 +101,7 @@ for _ in $(seq 50); do
 done
 
 echo "playback, 1 jiffy a frame: pelvano ${play_percent} % of ${play_wall} s (X server ${play_xvfb} %)"
-echo "menu waiting for a key:    pelvano ${menu_percent} % of ${menu_wall} s (X server ${menu_xvfb} %)"
+echo "menu waiting for a key:    pelvano ${menu_percent} % of ${menu_wall} s, ${menu_wakeups} wake-ups a second (X server ${menu_xvfb} %)"
 if awk -v p="$play_percent" -v l="$limit_percent" 'BEGIN { exit !(p > l) }'; then
   echo "above the limit of ${limit_percent} %" >&2
   exit 1

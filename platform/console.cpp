@@ -78,11 +78,16 @@ platform::KeyPress WaitForKey() {
     if (pc.KeyAvailable()) return pc.PopKey();
     // Nothing could ever bring a key: fail rather than hang.
     if (pc.host() == nullptr) throw std::logic_error("a key read on a machine without a host");
+    const uint64_t turn_from = pc.clock().Now();
     pc.Service(platform::TurnReason::KeyWait);
     EndOnBreak();
     if (pc.KeyAvailable()) return pc.PopKey();
-    // On a virtual clock the host moves time; on a real one an idle prompt must not burn a core.
-    if (!pc.clock().IsVirtual()) pc.clock().WaitFor(platform::ClocksFromMs(1));
+    // On a virtual clock the host moves time. On a real one a host's key-wait turn waits for
+    // input; one that came back at once (input that made no key) gets a pause here, so that an
+    // idle prompt never burns a core.
+    if (!pc.clock().IsVirtual() && pc.clock().Now() - turn_from < platform::ClocksFromMs(1)) {
+      pc.clock().WaitFor(platform::ClocksFromMs(1));
+    }
   }
 }
 

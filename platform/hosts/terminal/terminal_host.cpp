@@ -30,8 +30,10 @@ constexpr auto kUpdateInterval = 13500us;
 constexpr auto kKeyReadInterval = 1ms;
 // How soon an idle ends to try again an update the terminal had no room for.
 constexpr auto kBusyRetry = 2ms;
-// A key wait blocks on the terminal for at most this long at a time.
-constexpr auto kKeyWaitBlock = 10ms;
+// A key wait blocks on the terminal until input comes, a change waits to be shown or an escape
+// sequence's time is up, and at most this long: a signal that comes just before the block (a
+// resize) is seen then at the latest. The terminal blinks the cursor itself.
+constexpr auto kKeyWaitBlock = 500ms;
 
 // How long the terminal may take to answer the queries at start: its answer to the last of them
 // (DA1, which every terminal gives) ends the wait, so only a round trip over a slow link or a
@@ -275,7 +277,7 @@ void TerminalHost::Idle(std::chrono::microseconds at_most) {
 
 void TerminalHost::WaitForKey(SteadyClock::time_point now) {
   auto until = now + kKeyWaitBlock;
-  if (now < next_update_) until = std::min(until, next_update_);
+  if (update_due_at_) until = std::min(until, *update_due_at_);
   if (const auto deadline = decoder_.Deadline()) until = std::min(until, *deadline);
   WaitOnTerminal(until - now);
 }

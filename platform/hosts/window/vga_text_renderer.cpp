@@ -17,6 +17,13 @@ BlinkPhases BlinkPhasesAt(uint64_t elapsed_ms) {
   };
 }
 
+uint64_t NextBlinkChangeMs(uint64_t elapsed_ms, bool cursor_shown) {
+  const uint64_t half_period = cursor_shown ? kCursorHalfPeriodFrames : kBlinkHalfPeriodFrames;
+  const uint64_t frame = elapsed_ms * kVgaFramesPerSecond / 1000;
+  const uint64_t next_change = (frame / half_period + 1) * half_period;
+  return (next_change * 1000 + kVgaFramesPerSecond - 1) / kVgaFramesPerSecond;
+}
+
 void RenderTextScreen(const TextScreenState& screen, const Cp437Font& font, RgbImage& out) {
   if (out.width != kTextScreenWidth || out.height != kTextScreenHeight) {
     out = RgbImage(kTextScreenWidth, kTextScreenHeight);

@@ -42,6 +42,9 @@ struct BlinkPhases {
 };
 // The phases `elapsed_ms` after the window opened.
 BlinkPhases BlinkPhasesAt(uint64_t elapsed_ms);
+// The first moment after `elapsed_ms` (in ms after the window opened) at which BlinkPhasesAt
+// changes what is shown: the cursor's phase, or where no cursor is shown, the characters'.
+uint64_t NextBlinkChangeMs(uint64_t elapsed_ms, bool cursor_shown);
 
 // Draws the screen into `out` (resized to 640 x 400).
 void RenderTextScreen(const TextScreenState& screen, const Cp437Font& font, RgbImage& out);

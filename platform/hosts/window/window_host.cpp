@@ -30,8 +30,12 @@ constexpr auto kMinPresentInterval = std::chrono::microseconds(12'000);
 constexpr auto kPumpInterval = std::chrono::microseconds(4'000);
 // How often the display is asked whether the window is still there, besides its events.
 constexpr auto kPresenceCheckInterval = std::chrono::milliseconds(250);
-// The longest a key wait sleeps before it looks for events and at the screen again.
+// The longest a key wait sleeps before it looks for events and at the screen again, where it
+// cannot wait on the display's connection (Wayland): input wakes nothing there.
 constexpr auto kKeyWaitSlice = std::chrono::milliseconds(5);
+// The longest a key wait sleeps on the display's connection: a signal that comes just before the
+// sleep is seen then at the latest.
+constexpr auto kLongestKeyWait = std::chrono::milliseconds(500);
 // The longest a busy wait's idle lasts: events that the presenter's replies from the display
 // brought in wait in Xlib's queue, where no wake-up tells of them, for at most this long.
 constexpr auto kLongestIdle = std::chrono::milliseconds(50);
@@ -180,6 +184,7 @@ WindowHost::WindowHost(Cp437Font font, SDL_Window* window, std::unique_ptr<X11Ro
       window_(window),
       display_fd_(DisplayConnection(window)),
       opened_at_(std::chrono::steady_clock::now()),
+      presenter_draws_through_sdl_(rows == nullptr),
       rows_presenter_(std::move(rows)) {
   presenter_ = std::thread([this] { PresenterLoop(); });
   g_ending_signal = 0;
@@ -263,14 +268,36 @@ void WindowHost::Service(Machine& machine, TurnReason reason) {
   }
   PresentIfDue(machine);
   if (key_wait && !machine.KeyAvailable() && !machine.BreakPending()) {
-    // Nothing runs while the program waits for a key.
-    std::this_thread::sleep_for(kKeyWaitSlice);
+    // Nothing runs while the program waits for a key: the wait ends with input, or when the
+    // screen next changes (the cursor's blink, a change the present interval held back).
+    WaitForInput(KeyWaitEnd());
     {
       const std::lock_guard lock(sdl_mutex_);
       TakeEvents(machine);
     }
     PresentIfDue(machine);
   }
+}
+
+WindowHost::SteadyTime WindowHost::KeyWaitEnd() const {
+  const SteadyTime now = std::chrono::steady_clock::now();
+  SteadyTime until = now + (display_fd_ < 0 ? kKeyWaitSlice : kLongestKeyWait);
+  if (present_due_at_) until = std::min(until, *present_due_at_);
+  // Drawing through SDL, the presenter's replies from the display bring events into Xlib's
+  // queue, which no wait on the connection sees: they wait at most this long.
+  if (presenter_draws_through_sdl_) until = std::min(until, now + kLongestIdle);
+  if (const std::optional<SteadyTime> blink = NextBlinkChange(now)) {
+    until = std::min(until, *blink);
+  }
+  return until;
+}
+
+std::optional<WindowHost::SteadyTime> WindowHost::NextBlinkChange(SteadyTime now) const {
+  const bool cursor = wanted_.cursor_column >= 0;
+  if (!IsTextMode(wanted_.mode) || (!cursor && !any_blinking_)) return std::nullopt;
+  const auto elapsed_ms = static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now - opened_at_).count());
+  return opened_at_ + std::chrono::milliseconds(NextBlinkChangeMs(elapsed_ms, cursor));
 }
 
 void WindowHost::PresentIfDue(Machine& machine) {
@@ -282,10 +309,12 @@ void WindowHost::PresentIfDue(Machine& machine) {
   // far on, and every one before it unseen.
   const bool first_picture = !IsTextMode(source.mode) && IsTextMode(shown_.mode);
   if (now - last_present_ < kMinPresentInterval && !first_picture) {
-    // What may have changed is shown once the interval is over; an idle ends then.
-    const bool blinks = IsTextMode(source.mode) && (any_blinking_ || wanted_.cursor_column >= 0);
-    if (source != read_from_ || window_dirty_ || blinks) {
+    // What may have changed is shown once the interval is over, a blink when it comes; an idle
+    // ends then.
+    if (source != read_from_ || window_dirty_) {
       present_due_at_ = last_present_ + kMinPresentInterval;
+    } else if (const std::optional<SteadyTime> blink = NextBlinkChange(now)) {
+      present_due_at_ = std::max(last_present_ + kMinPresentInterval, *blink);
     }
     return;
   }
@@ -323,6 +352,8 @@ void WindowHost::PresentIfDue(Machine& machine) {
   handover_ready_.notify_one();
   last_present_ = now;
   window_dirty_ = false;
+  // Drawing into a window that is gone fails, and that tells of it as the check does.
+  next_presence_check_ = now + kPresenceCheckInterval;
 }
 
 void WindowHost::PresenterLoop() {
@@ -346,6 +377,11 @@ void WindowHost::Idle(std::chrono::microseconds at_most) {
   const SteadyTime now = std::chrono::steady_clock::now();
   SteadyTime until = now + std::min<std::chrono::microseconds>(at_most, kLongestIdle);
   if (present_due_at_) until = std::min(until, *present_due_at_);
+  WaitForInput(until);
+}
+
+void WindowHost::WaitForInput(SteadyTime until) {
+  const SteadyTime now = std::chrono::steady_clock::now();
   if (until <= now) return;
   if (display_fd_ < 0) {
     std::this_thread::sleep_until(until);
@@ -361,6 +397,13 @@ void WindowHost::Idle(std::chrono::microseconds at_most) {
 }
 
 void WindowHost::TakeEvents(Machine& machine) {
+  // First, so that the events its reply brings along are taken below, not left in Xlib's queue
+  // where no wait on the connection sees them.
+  const SteadyTime checked_at = std::chrono::steady_clock::now();
+  if (checked_at >= next_presence_check_) {
+    next_presence_check_ = checked_at + kPresenceCheckInterval;
+    CheckWindowStillThere();
+  }
   SDL_Event event;
   while (SDL_PollEvent(&event) == 1) {
     switch (event.type) {
@@ -399,11 +442,6 @@ void WindowHost::TakeEvents(Machine& machine) {
       default:
         break;
     }
-  }
-  const SteadyTime now = std::chrono::steady_clock::now();
-  if (now >= next_presence_check_) {
-    next_presence_check_ = now + kPresenceCheckInterval;
-    CheckWindowStillThere();
   }
   // Destroyed from outside: as if the close button had been pressed.
   if (WindowLost()) {
@@ -532,6 +570,7 @@ void WindowHost::Draw(const Shown& screen, bool whole_window) {
     }
     // No shared memory to be had for these rows: SDL draws from now on, the whole window.
     rows_presenter_.reset();
+    presenter_draws_through_sdl_ = true;
     whole_window = true;
   }
 

@@ -12,6 +12,7 @@
 #include <signal.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -84,6 +85,12 @@ class WindowHost final : public Host {
   void TakeKeyDown(Machine& machine, const SDL_KeyboardEvent& event);
   void ToggleFullScreen();
   void PresentIfDue(Machine& machine);
+  // Until the display sends something (or a signal comes), at most until `until`.
+  void WaitForInput(SteadyTime until);
+  // When a key wait must look at the screen again at the latest.
+  SteadyTime KeyWaitEnd() const;
+  // When the text screen's blinking next changes what is shown, if anything on it blinks.
+  std::optional<SteadyTime> NextBlinkChange(SteadyTime now) const;
   // The screen as the machine shows it now, in `wanted_`; then its blink phases at `now`.
   void ReadScreen(const Machine& machine, const ScreenSource& source);
   void SetBlinkPhases(SteadyTime now);
@@ -126,6 +133,7 @@ class WindowHost final : public Host {
   bool handover_full_ = false;
   bool handover_whole_window_ = false;
   bool stopping_ = false;
+  std::atomic<bool> presenter_draws_through_sdl_{false};  // set by the presenter too
   // The presenter's own.
   std::unique_ptr<X11RowPresenter> rows_presenter_;  // null: SDL's window surface is drawn
   RgbImage screen_image_;            // the 640 x 400 text screen

@@ -346,6 +346,18 @@ TEST(BlinkPhases, FollowTheVgaFrameCounter) {
     EXPECT_EQ(phases.characters_on, characters_on) << ms << " ms";
     EXPECT_EQ(phases.cursor_on, cursor_on) << ms << " ms";
   }
+  // A key wait sleeps until the next change: the phase differs there and at no moment before.
+  for (const bool cursor : {true, false}) {
+    for (const uint64_t ms : {0, 1, 114, 115, 300, 457, 458}) {
+      const uint64_t change = NextBlinkChangeMs(ms, cursor);
+      const auto shown = [cursor](uint64_t at) {
+        const BlinkPhases phases = BlinkPhasesAt(at);
+        return cursor ? phases.cursor_on : phases.characters_on;
+      };
+      EXPECT_NE(shown(change), shown(ms)) << ms << " ms";
+      EXPECT_EQ(shown(change - 1), shown(ms)) << ms << " ms";
+    }
+  }
 }
 
 // --- Picture -----------------------------------------------------------------------------------
