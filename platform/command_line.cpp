@@ -1,6 +1,8 @@
 #include "platform/command_line.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 
@@ -8,8 +10,30 @@ namespace platform {
 
 std::string_view ProjectVersion() { return PELVANO_VERSION; }
 
-void PrintVersion(std::string_view program) {
-  std::cout << program << ' ' << ProjectVersion() << '\n';
+namespace {
+
+// Written and flushed at once, so that a failure is seen while the program can still say so.
+int WriteStandardOutput(std::string_view program, std::string_view text) {
+  std::cout.flush();
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (std::fflush(stdout) == 0 && written && std::ferror(stdout) == 0) return 0;
+  const int error = errno;
+  std::cerr << program << ": cannot write to standard output"
+            << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
+  return kExitWriteFailed;
+}
+
+}  // namespace
+
+int PrintVersion(std::string_view program) {
+  std::string line(program);
+  line.append(" ").append(ProjectVersion()).append("\n");
+  return WriteStandardOutput(program, line);
+}
+
+int PrintHelp(std::string_view program, std::string_view usage) {
+  return WriteStandardOutput(program, usage);
 }
 
 int ReportMisuse(std::string_view program, std::string_view message) {

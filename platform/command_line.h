@@ -15,8 +15,14 @@ inline constexpr int kExitMisuse = 2;
 // The project's version as the build states it: "1.20".
 std::string_view ProjectVersion();
 
-// "NAME 1.20" and a line break on standard output.
-void PrintVersion(std::string_view program);
+// The exit code when --help or --version could not be written (a full disk, a closed pipe).
+inline constexpr int kExitWriteFailed = 1;
+
+// "NAME 1.20" and a line break on standard output. Returns 0, or, when standard output cannot take
+// it, kExitWriteFailed after "NAME: cannot write to standard output: REASON" on standard error.
+int PrintVersion(std::string_view program);
+// `usage` on standard output, the same way.
+int PrintHelp(std::string_view program, std::string_view usage);
 
 // "NAME: MESSAGE" and "Try 'NAME --help' for more information." on standard error. Returns
 // kExitMisuse for main() to return.

@@ -47,6 +47,33 @@ TEST(ProgramOptions, HelpAndVersionOnStandardOutput) {
   }
 }
 
+// As coreutils do: what cannot be written is no success.
+TEST(ProgramOptions, HelpAndVersionIntoAFullDiskFail) {
+  for (const Program& program : Programs()) {
+    for (const char* option : {"--help", "--version"}) {
+      const std::string name = program.name;
+      const CommandResult run =
+          RunCommand({"bash", "-c", "exec \"$0\" \"$1\" >/dev/full", program.path, option});
+      EXPECT_EQ(run.exit_code, 1) << name << " " << option;
+      EXPECT_EQ(run.standard_error,
+                name + ": cannot write to standard output: No space left on device\n");
+    }
+  }
+}
+
+// A Wayland display that libwayland cannot find gives one line of ours, not one of its own for
+// every attempt to connect.
+TEST(ProgramOptions, AWaylandDisplayThatCannotBeReachedIsOneLine) {
+  for (const Program& program : {Programs()[0], Programs()[1]}) {
+    const std::string name = program.name;
+    const CommandResult run = RunCommand({"env", "-u", "DISPLAY", "-u", "XDG_RUNTIME_DIR",
+                                          "WAYLAND_DISPLAY=wayland-0", program.path, "--window"});
+    EXPECT_EQ(run.exit_code, 1) << name;
+    EXPECT_EQ(run.standard_error,
+              name + ": cannot open the display wayland-0 (XDG_RUNTIME_DIR is not set)\n");
+  }
+}
+
 TEST(ProgramOptions, MisuseOfASharedOptionIsOneLineAndAHint) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--bogus"}, "unknown option '--bogus'"},

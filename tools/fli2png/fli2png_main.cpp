@@ -251,11 +251,9 @@ int main(int argc, char** argv) {
         break;
       }
       case kHelp:
-        std::cout << kUsage;
-        return 0;
+        return platform::PrintHelp(kProgram, kUsage);
       case kVersion:
-        platform::PrintVersion(kProgram);
-        return 0;
+        return platform::PrintVersion(kProgram);
       default:
         return platform::ReportMisuse(kProgram, platform::OptionError(result, argv, kOptions));
     }
