@@ -118,9 +118,19 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string& error,
   // Only the display the environment names, unless the user asked for a driver: left to itself,
   // SDL falls back to its offscreen driver (or the console's framebuffer) when the X connection
   // fails, which it does now and then on a busy machine. A display that is there is tried again.
+  // libwayland finds a display named by a relative WAYLAND_DISPLAY only in XDG_RUNTIME_DIR; without
+  // it each attempt below would print its own error line. One line of ours says it instead.
+  const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+  const bool wayland_unreachable = IsSet("WAYLAND_DISPLAY") && wayland_display[0] != '/' &&
+                                   !IsSet("XDG_RUNTIME_DIR");
+  if (wayland_unreachable && !IsSet("DISPLAY")) {
+    error = ProgramName() + ": cannot open the display " + wayland_display +
+            " (XDG_RUNTIME_DIR is not set)";
+    return nullptr;
+  }
   if (!IsSet("SDL_VIDEODRIVER")) {
     const bool x11 = IsSet("DISPLAY");
-    const bool wayland = IsSet("WAYLAND_DISPLAY");
+    const bool wayland = IsSet("WAYLAND_DISPLAY") && !wayland_unreachable;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
   }
   constexpr int kInitAttempts = 5;
