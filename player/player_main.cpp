@@ -75,6 +75,27 @@ std::string ConfigUnreadableHint(const dos::TextFile& config) {
   return "pelvano: cannot read PELVANO.CFG: " + std::string(std::strerror(error));
 }
 
+// What the refused first line holds, for standard error: bytes that a terminal would take as
+// something else written as \xNN.
+std::string ConfigRefusedHint(const std::string& line) {
+  if (line.empty()) {
+    return "pelvano: PELVANO.CFG in this folder starts with an empty line, not 1 or 2: run "
+           "pelvano-setup here to write it anew";
+  }
+  std::string shown;
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown += c;
+    } else {
+      constexpr std::string_view kHex = "0123456789ABCDEF";
+      shown.append("\\x").append(1, kHex[byte >> 4]).append(1, kHex[byte & 15]);
+    }
+  }
+  return "pelvano: PELVANO.CFG in this folder holds '" + shown +
+         "', not 1 or 2: run pelvano-setup here to write it anew";
+}
+
 PlayMode ReadPlayMode() {
   dos::TextFile config;
   config.Assign(kConfigFile);
@@ -85,7 +106,7 @@ PlayMode ReadPlayMode() {
   const std::string line = config.ReadLine(kConfigLineLength);
   if (line == "1") return PlayMode::Continuous;
   if (line == "2") return PlayMode::Once;
-  EndWithConfigMessage(kConfigRefusedMessage);
+  EndWithConfigMessage(kConfigRefusedMessage, ConfigRefusedHint(line));
 }
 
 // The built-in screens always go to the colour buffer's first cell.

@@ -164,6 +164,15 @@ TEST(PlayerConfigTest, MissingOrRefusedConfigurationEndsWithCodeTwo) {
       {std::nullopt, missing}, {"", refused},       {"3\r\n", refused},    {" 1\r\n", refused},
       {"2 \r\n", refused},     {"12\r\n", refused}, {"\r\n1\r\n", refused},
   };
+  // A byte a terminal would act on is written as \xNN.
+  {
+    Journey journey;
+    journey.WriteFile("PELVANO.CFG", "\x1b[2J1\r\n");
+    journey.WriteAnimation("OXTA.DAT");
+    EXPECT_EQ(journey.Run().error_output,
+              "pelvano: PELVANO.CFG in this folder holds '\\x1B[2J1', not 1 or 2: run "
+              "pelvano-setup here to write it anew\n");
+  }
   for (const auto& [config, message] : cases) {
     SCOPED_TRACE(config ? "\"" + *config + "\"" : "no file");
     Journey journey;
@@ -173,9 +182,13 @@ TEST(PlayerConfigTest, MissingOrRefusedConfigurationEndsWithCodeTwo) {
     EXPECT_EQ(outcome.exit_code, 2);
     EXPECT_FALSE(outcome.run_time_error);
     EXPECT_EQ(outcome.transcript, message + "\n\n");
-    // Where the file is missing, standard error tells the ways on.
+    // Standard error tells the ways on, and what a refused file holds.
+    const std::string first_line = config ? config->substr(0, config->find_first_of("\r\n")) : "";
+    const std::string refusal =
+        first_line.empty() ? "starts with an empty line" : "holds '" + first_line + "'";
     EXPECT_EQ(outcome.error_output,
-              config ? ""
+              config ? "pelvano: PELVANO.CFG in this folder " + refusal +
+                           ", not 1 or 2: run pelvano-setup here to write it anew\n"
                      : "pelvano: no PELVANO.CFG in this folder: run pelvano-setup here first, or "
                        "play a file directly with pelvano FILE\n");
     EXPECT_EQ(journey.total_graphics_turns(), 0) << "no intro";
