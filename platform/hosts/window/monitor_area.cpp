@@ -152,10 +152,11 @@ void Stretch(int source_width, int source_height, int width, int height, uint32_
 // of four runs on into the next row, which is drawn after it, or into the slack after the last.
 template <typename FillRow>
 void StretchRows(int source_width, int source_height, int width, uint32_t* destination,
-                 int pitch_pixels, FillRow fill_row) {
+                 int pitch_pixels, FillRow fill_row, int first_row = 0,
+                 int end_row = INT32_MAX) {
   if (width <= 0 || source_width <= 0 || source_height <= 0) return;
   const std::vector<int> run_end = RunEnds(source_width, width);
-  for (int row = 0; row < source_height; ++row) {
+  for (int row = std::max(first_row, 0); row < std::min(end_row, source_height); ++row) {
     fill_row(static_cast<size_t>(row), run_end,
              destination + static_cast<ptrdiff_t>(row) * pitch_pixels);
   }
@@ -186,12 +187,14 @@ int SourceRow(int y, int height, int source_height) {
 }
 
 void StretchNearestRows(const RgbImage& source, int width, uint32_t* destination,
-                        int pitch_pixels) {
-  StretchRows(source.width, source.height, width, destination, pitch_pixels,
-              [&](size_t row, const std::vector<int>& run_end, uint32_t* line) {
-                const uint32_t* from = &source.pixels[row * static_cast<size_t>(source.width)];
-                FillRuns(run_end, line, [from](size_t c) { return from[c]; });
-              });
+                        int pitch_pixels, int first_row, int end_row) {
+  StretchRows(
+      source.width, source.height, width, destination, pitch_pixels,
+      [&](size_t row, const std::vector<int>& run_end, uint32_t* line) {
+        const uint32_t* from = &source.pixels[row * static_cast<size_t>(source.width)];
+        FillRuns(run_end, line, [from](size_t c) { return from[c]; });
+      },
+      first_row, end_row);
 }
 
 void StretchPictureRows(const uint8_t* pixels, int picture_width, int picture_height,

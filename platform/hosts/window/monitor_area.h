@@ -44,8 +44,10 @@ void StretchPicture(const uint8_t* pixels, int picture_width, int picture_height
 // kStretchRowSlack pixels after the last row; and the source row that row `y` of an area
 // `height` rows high shows. Together they draw what StretchNearest and StretchPicture draw.
 inline constexpr size_t kStretchRowSlack = 4;
+// StretchNearestRows may make only the source rows [first_row, end_row); the rows after them may
+// then hold a few pixels of the last one.
 void StretchNearestRows(const RgbImage& source, int width, uint32_t* destination,
-                        int pitch_pixels);
+                        int pitch_pixels, int first_row = 0, int end_row = INT32_MAX);
 void StretchPictureRows(const uint8_t* pixels, int picture_width, int picture_height,
                         const std::array<uint32_t, 256>& colours, int width,
                         uint32_t* destination, int pitch_pixels);

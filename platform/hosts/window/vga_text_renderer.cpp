@@ -1,5 +1,7 @@
 #include "platform/hosts/window/vga_text_renderer.h"
 
+#include <algorithm>
+
 #include "platform/machine.h"
 
 namespace platform {
@@ -24,11 +26,14 @@ uint64_t NextBlinkChangeMs(uint64_t elapsed_ms, bool cursor_shown) {
   return (next_change * 1000 + kVgaFramesPerSecond - 1) / kVgaFramesPerSecond;
 }
 
-void RenderTextScreen(const TextScreenState& screen, const Cp437Font& font, RgbImage& out) {
+void RenderTextScreen(const TextScreenState& screen, const Cp437Font& font, RgbImage& out,
+                      int first_row, int end_row) {
   if (out.width != kTextScreenWidth || out.height != kTextScreenHeight) {
     out = RgbImage(kTextScreenWidth, kTextScreenHeight);
+    first_row = 0;
+    end_row = kTextRows;
   }
-  for (int row = 0; row < kTextRows; ++row) {
+  for (int row = std::max(first_row, 0); row < std::min(end_row, kTextRows); ++row) {
     for (int column = 0; column < kTextColumns; ++column) {
       const size_t cell = static_cast<size_t>(row * kTextColumns + column) * 2;
       const uint8_t character = cell + 1 < screen.cells.size() ? screen.cells[cell] : 0x20;

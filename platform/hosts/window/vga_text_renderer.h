@@ -9,6 +9,7 @@
 
 #include "platform/hosts/window/psf_font.h"
 #include "platform/hosts/window/rgb_image.h"
+#include "platform/machine.h"
 
 namespace platform {
 
@@ -46,7 +47,9 @@ BlinkPhases BlinkPhasesAt(uint64_t elapsed_ms);
 // changes what is shown: the cursor's phase, or where no cursor is shown, the characters'.
 uint64_t NextBlinkChangeMs(uint64_t elapsed_ms, bool cursor_shown);
 
-// Draws the screen into `out` (resized to 640 x 400).
-void RenderTextScreen(const TextScreenState& screen, const Cp437Font& font, RgbImage& out);
+// Draws the screen into `out` (resized to 640 x 400), or only its text rows [first_row,
+// end_row) where `out` holds the rest already.
+void RenderTextScreen(const TextScreenState& screen, const Cp437Font& font, RgbImage& out,
+                      int first_row = 0, int end_row = kTextRows);
 
 }  // namespace platform

@@ -532,8 +532,48 @@ void WindowHost::SetBlinkPhases(SteadyTime now) {
   wanted_.cursor_shown = wanted_.cursor_column >= 0 && phases.cursor_on;
 }
 
+// The rows of the 640 x 400 text screen that differ from the one drawn before, as [first, end):
+// the cells' rows that changed and the cursor's old and new rows. All of them after anything
+// else (a picture, a blink of the characters, another size).
+std::pair<int, int> WindowHost::ChangedSourceRows(const Shown& screen, bool whole_window) const {
+  constexpr std::pair<int, int> kAll{0, INT32_MAX};
+  if (whole_window || !IsTextMode(screen.mode) || !IsTextMode(drawn_.mode) ||
+      screen.blink_on != drawn_.blink_on || screen.memory.size() != drawn_.memory.size()) {
+    return kAll;
+  }
+  int first = kTextRows;
+  int end = 0;
+  const auto mark = [&](int row) {
+    if (row < 0 || row >= kTextRows) return;
+    first = std::min(first, row);
+    end = std::max(end, row + 1);
+  };
+  constexpr size_t kRowBytes = static_cast<size_t>(kTextColumns) * 2;
+  for (int row = 0; row < kTextRows; ++row) {
+    const size_t at = static_cast<size_t>(row) * kRowBytes;
+    if (at + kRowBytes <= screen.memory.size() &&
+        !std::equal(screen.memory.begin() + static_cast<ptrdiff_t>(at),
+                    screen.memory.begin() + static_cast<ptrdiff_t>(at + kRowBytes),
+                    drawn_.memory.begin() + static_cast<ptrdiff_t>(at))) {
+      mark(row);
+    }
+  }
+  if (screen.cursor_shown != drawn_.cursor_shown || screen.cursor_row != drawn_.cursor_row ||
+      screen.cursor_column != drawn_.cursor_column) {
+    if (drawn_.cursor_shown) mark(drawn_.cursor_row);
+    if (screen.cursor_shown) mark(screen.cursor_row);
+  }
+  constexpr int kRowHeight = kTextScreenHeight / kTextRows;
+  return {first * kRowHeight, end * kRowHeight};
+}
+
 void WindowHost::Draw(const Shown& screen, bool whole_window) {
   const bool picture = !IsTextMode(screen.mode);
+  // Drawn by rows, a text screen is made again only where it changed (a cursor's blink: one row).
+  constexpr int kRowHeight = kTextScreenHeight / kTextRows;
+  const std::pair<int, int> changed_rows = rows_presenter_ != nullptr
+                                               ? ChangedSourceRows(screen, whole_window)
+                                               : std::pair<int, int>{0, INT32_MAX};
   if (!picture) {
     const TextScreenState state{
         .cells = screen.memory,
@@ -542,7 +582,9 @@ void WindowHost::Draw(const Shown& screen, bool whole_window) {
         .cursor_shown = screen.cursor_shown,
         .blink_on = screen.blink_on,
     };
-    RenderTextScreen(state, font_, screen_image_);
+    RenderTextScreen(state, font_, screen_image_, changed_rows.first / kRowHeight,
+                     changed_rows.second == INT32_MAX ? kTextRows
+                                                      : changed_rows.second / kRowHeight);
   }
   // A picture is stretched straight from its palette indices: drawing it at its own size first
   // cost a tenth of a present.
@@ -571,11 +613,19 @@ void WindowHost::Draw(const Shown& screen, bool whole_window) {
         StretchPictureRows(screen.memory.data(), screen.picture_width, screen.picture_height,
                            colours, area.width, rows, pitch_pixels);
       } else {
-        StretchNearestRows(screen_image_, area.width, rows, pitch_pixels);
+        StretchNearestRows(screen_image_, area.width, rows, pitch_pixels, changed_rows.first,
+                           changed_rows.second);
       }
     };
+    // Only a text screen is compared with the next one: a picture is not copied again.
+    if (picture) {
+      drawn_.mode = screen.mode;
+      drawn_.memory.clear();
+    } else {
+      drawn_ = screen;
+    }
     if (rows_presenter_->Draw(window_width, window_height, area, source_height, whole_window,
-                              fill_rows)) {
+                              fill_rows, changed_rows)) {
       return;
     }
     // No shared memory to be had for these rows: SDL draws from now on, the whole window.

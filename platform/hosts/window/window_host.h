@@ -96,6 +96,7 @@ class WindowHost final : public Host {
   void SetBlinkPhases(SteadyTime now);
   void PresenterLoop();
   void Draw(const Shown& screen, bool whole_window);  // on the presenter thread
+  std::pair<int, int> ChangedSourceRows(const Shown& screen, bool whole_window) const;
   void Close();
 
   Cp437Font font_;
@@ -137,6 +138,7 @@ class WindowHost final : public Host {
   // The presenter's own.
   std::unique_ptr<X11RowPresenter> rows_presenter_;  // null: SDL's window surface is drawn
   RgbImage screen_image_;            // the 640 x 400 text screen
+  Shown drawn_;                      // what the rows presenter drew last
   std::vector<uint32_t> stretched_;  // for a window surface of another pixel format
   std::thread presenter_;
 };

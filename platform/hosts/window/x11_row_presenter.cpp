@@ -164,7 +164,8 @@ bool X11RowPresenter::MakeRows(int width, int height) {
 
 bool X11RowPresenter::Draw(int window_width, int window_height, const AreaRect& area,
                            int source_height, bool whole_window,
-                           const std::function<void(uint32_t*, int)>& fill_rows) {
+                           const std::function<void(uint32_t*, int)>& fill_rows,
+                           std::pair<int, int> changed) {
   if (area.width <= 0 || area.height <= 0 || source_height <= 0) return true;
   if (!MakeRows(area.width, source_height)) return false;
   Connection& c = *connection_;
@@ -197,8 +198,10 @@ bool X11RowPresenter::Draw(int window_width, int window_height, const AreaRect& 
            SourceRow(y + rows, area.height, source_height) == first_row + rows) {
       ++rows;
     }
-    XShmPutImage(c.display, c.window, c.gc, c.image, 0, first_row, area.x, area.y + y,
-                 static_cast<unsigned>(area.width), static_cast<unsigned>(rows), False);
+    if (whole_window || (first_row < changed.second && first_row + rows > changed.first)) {
+      XShmPutImage(c.display, c.window, c.gc, c.image, 0, first_row, area.x, area.y + y,
+                   static_cast<unsigned>(area.width), static_cast<unsigned>(rows), False);
+    }
     y += rows;
   }
   // Once the server has answered, it has copied the rows, and the next present may rewrite them.
@@ -212,7 +215,7 @@ struct X11RowPresenter::Connection {};
 std::unique_ptr<X11RowPresenter> X11RowPresenter::Open(SDL_Window*) { return nullptr; }
 X11RowPresenter::~X11RowPresenter() = default;
 bool X11RowPresenter::Draw(int, int, const AreaRect&, int, bool,
-                           const std::function<void(uint32_t*, int)>&) {
+                           const std::function<void(uint32_t*, int)>&, std::pair<int, int>) {
   return false;
 }
 #endif

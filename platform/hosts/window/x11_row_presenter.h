@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "platform/hosts/window/monitor_area.h"
 
@@ -28,8 +29,11 @@ class X11RowPresenter {
   // Writes `fill_rows(rows, pitch_pixels)`, `source_height` rows of `area.width` pixels, and
   // shows them in `area` of a window `window_width` x `window_height`; black around it when
   // `whole_window`. False when the shared memory for it cannot be had: the caller draws instead.
+  // Only the window rows that show source rows [changed.first, changed.second) are sent, where
+  // the rest is on the window already (a cursor's blink changes one text row).
   bool Draw(int window_width, int window_height, const AreaRect& area, int source_height,
-            bool whole_window, const std::function<void(uint32_t*, int)>& fill_rows);
+            bool whole_window, const std::function<void(uint32_t*, int)>& fill_rows,
+            std::pair<int, int> changed = {0, INT32_MAX});
 
  private:
   struct Connection;
