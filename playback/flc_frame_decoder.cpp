@@ -1,6 +1,7 @@
 #include "playback/flc_frame_decoder.h"
 
 #include <cstring>
+#include <vector>
 
 #include "platform/machine.h"
 #include "playback/flc_format.h"
@@ -15,11 +16,13 @@ constexpr uint16_t kOpcodeSkipLines = 0xC000;
 constexpr uint16_t kOpcodeLastPixel = 0x8000;
 constexpr uint16_t kOpcodePacketCount = 0x0000;
 
+// `measure_only`: no palette written (the picture is then a scratch one).
 PayloadBytes ApplyChunk(uint16_t type, std::span<const uint8_t> payload,
-                        const PictureTarget& picture) {
+                        const PictureTarget& picture, bool measure_only = false) {
   switch (type) {
     case ChunkPalette256:
-      return ApplyPalettePackets(payload, PaletteComponents::AsStored);
+      return ApplyPalettePackets(payload, measure_only ? PaletteComponents::NotWritten
+                                                       : PaletteComponents::AsStored);
     case ChunkWordDelta:
       return ApplyWordDelta(payload, picture);
     case ChunkByteRun:
@@ -27,7 +30,9 @@ PayloadBytes ApplyChunk(uint16_t type, std::span<const uint8_t> payload,
     default:
       // The DAC shows 8 bits: the 6-bit components of chunk 11 are widened. A thumbnail or an
       // unknown kind takes nothing, and the walk steps over it by its size.
-      return ApplySharedChunk(type, payload, picture, PaletteComponents::SixBitsWidened);
+      return ApplySharedChunk(type, payload, picture,
+                              measure_only ? PaletteComponents::NotWritten
+                                           : PaletteComponents::SixBitsWidened);
   }
 }
 
@@ -94,6 +99,15 @@ void DecodeFlcFrame(std::span<const uint8_t> data, uint16_t chunk_count,
     return ApplyChunk(type, payload, picture);
   });
   pc.UnmaskInterrupts();
+}
+
+bool FlcFrameChunksWhole(std::span<const uint8_t> data, uint16_t chunk_count, size_t width,
+                         size_t height) {
+  std::vector<uint8_t> scratch(width * height);
+  const PictureTarget picture{scratch.data(), width, height};
+  return WalkChunks(data, chunk_count, [&](uint16_t type, std::span<const uint8_t> payload) {
+    return ApplyChunk(type, payload, picture, true);
+  });
 }
 
 }  // namespace playback

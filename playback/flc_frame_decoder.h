@@ -17,6 +17,11 @@ namespace playback {
 void DecodeFlcFrame(std::span<const uint8_t> data, uint16_t chunk_count,
                     const PictureTarget& picture);
 
+// Whether `data` holds `chunk_count` chunks, each whole as DecodeFlcFrame measures them for a
+// picture of `width` x `height`; nothing of the machine is touched (FrameChunksWhole for FLC).
+bool FlcFrameChunksWhole(std::span<const uint8_t> data, uint16_t chunk_count, size_t width,
+                         size_t height);
+
 // The word delta alone (kind 7), for tests and the decoder's benchmark.
 PayloadBytes ApplyWordDelta(std::span<const uint8_t> payload, const PictureTarget& picture);
 

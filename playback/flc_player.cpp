@@ -33,16 +33,20 @@ bool IsFlcFile(const std::string& file_name) {
 }
 
 // Unchecked: a file cut short ends its playback, not the program.
-bool FlcPlayer::ReadExactly(uint8_t* into, size_t count) {
-  while (count != 0) {
-    const size_t piece = std::min(count, kReadPiece);
-    file_.BlockRead(into, static_cast<uint16_t>(piece), dos::IoCheck::Off);
-    if (dos::IOResult() != 0) return false;
-    into += piece;
-    count -= piece;
-    position_ += piece;
+bool FlcPlayer::ReadExactly(uint8_t* into, size_t count) { return ReadUpTo(into, count) == count; }
+
+size_t FlcPlayer::ReadUpTo(uint8_t* into, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    const size_t piece = std::min(count - done, kReadPiece);
+    uint16_t got = 0;
+    file_.BlockRead(into + done, static_cast<uint16_t>(piece), got, dos::IoCheck::Off);
+    if (dos::IOResult() != 0) return done;
+    done += got;
+    position_ += got;
+    if (got < piece) break;
   }
-  return true;
+  return done;
 }
 
 bool FlcPlayer::CutShort() {
@@ -79,8 +83,16 @@ bool FlcPlayer::ShowNextRecord() {
     for (size_t done = 0; done < data_size;) {
       const size_t piece = std::min(data_size - done, kReadPiece);
       data_.resize(done + piece);
-      if (!ReadExactly(data_.data() + done, piece)) return CutShort();
-      done += piece;
+      const size_t got = ReadUpTo(data_.data() + done, piece);
+      done += got;
+      if (got == piece) continue;
+      // A record that lacks only the padding after its chunks is shown; the file then ends at
+      // the next record.
+      data_.resize(done);
+      if (!FlcFrameChunksWhole(data_, record.ChunkCount, picture_.width, picture_.height)) {
+        return CutShort();
+      }
+      break;
     }
     DecodeFlcFrame(data_, record.ChunkCount, picture_);
     ++record_number_;

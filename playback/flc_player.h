@@ -51,6 +51,7 @@ class FlcPlayer {
   bool ShowNextRecord();
   void SkipTo(uint64_t position);
   bool ReadExactly(uint8_t* into, size_t count);  // false when the file ends first
+  size_t ReadUpTo(uint8_t* into, size_t count);   // the bytes read before it ends
   bool CutShort();
   int32_t NextFrameUnits();
 

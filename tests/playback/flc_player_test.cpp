@@ -322,6 +322,28 @@ TEST(FlcCutShort, ShowsTheFramesReadWholeAndEndsThePlayback) {
   EXPECT_EQ(
       FlcRun(rig, rig.Write(fw::Bytes(bytes.begin(), bytes.begin() + 100), "short.flc")).outcome,
       playback::FlcPlayer::Outcome::NotFlc);
+
+  // A record that lacks only the pad byte its Size counts is shown, and the file ends after it.
+  fw::FlcAnimation padded =
+      fw::EncodeFlcAnimation(pictures, std::vector<fw::Palette256>(3, PaletteOf(0)), 4, 4, 10);
+  padded.header.frame_count = 3;
+  padded.frames.resize(2);
+  padded.frames.back().stated_size =
+      static_cast<uint32_t>(fw::EncodeFrame(padded.frames.back()).size() + 1);
+  PlaybackRig padded_rig(65536);
+  const std::string padded_file = padded_rig.Write(fw::EncodeFlcFile(padded), "padded.flc");
+  std::vector<int> colours;
+  std::vector<uint32_t> cut_at;
+  padded_rig.pc.Run([&] {
+    playback::FlcPlayer player;
+    player.frame_observer = [&](uint32_t) {
+      colours.push_back(padded_rig.pc.machine().Picture()->pixels[0]);
+    };
+    player.cut_short_observer = [&](uint32_t record) { cut_at.push_back(record); };
+    player.Play(padded_file, false);
+  });
+  EXPECT_EQ(colours, (std::vector<int>{1, 2}));
+  EXPECT_EQ(cut_at, std::vector<uint32_t>{3});
 }
 
 TEST(FlcPace, MillisecondsBecomeTimerUnitsWithoutDrift) {
