@@ -274,14 +274,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A record whose Size counts one byte more than the file holds (a pad byte its writer never
 // wrote), its chunks all there: shown as a whole record, and the file ends at the next one; as the
-// ring frame, nothing is missing.
+// ring frame, nothing is missing. One byte of a chunk missing as well: that record is not shown.
 TEST(FliPlayerTest, ARecordShortOnlyOfItsPaddingIsShown) {
   struct Case {
     size_t record;  // the last one in the file
+    bool chunk_byte_missing;
     std::vector<uint8_t> pixel0s;
     std::vector<uint32_t> cut_at;
   };
-  for (const Case& c : {Case{1, {1}, {2}}, Case{3, {1, 2, 3}, {4}}, Case{4, {1, 2, 3, 1}, {}}}) {
+  for (const Case& c : {Case{1, false, {1}, {2}}, Case{3, false, {1, 2, 3}, {4}},
+                        Case{4, false, {1, 2, 3, 1}, {}}, Case{2, true, {1}, {2}}}) {
     SCOPED_TRACE(c.record);
     PlaybackRig rig;
     fw::Animation animation = CountingAnimation(3, 1);
@@ -289,7 +291,9 @@ TEST(FliPlayerTest, ARecordShortOnlyOfItsPaddingIsShown) {
     fw::Frame& last = animation.frames.back();
     last.stated_size = static_cast<uint32_t>(fw::EncodeFrame(last).size() + 1);
     animation.header.frame_count = 3;
-    const std::string file = rig.Write(animation);
+    fw::Bytes bytes = fw::EncodeFile(animation);
+    if (c.chunk_byte_missing) bytes.pop_back();
+    const std::string file = rig.Write(bytes);
     std::vector<uint32_t> cut_at;
     rig.pc.Run([&] {
       playback::FliPlayer player;
@@ -302,24 +306,6 @@ TEST(FliPlayerTest, ARecordShortOnlyOfItsPaddingIsShown) {
     EXPECT_EQ(rig.Pixel0s(), c.pixel0s);
     EXPECT_EQ(cut_at, c.cut_at);
   }
-  // One byte of a chunk missing as well: that record is not shown.
-  PlaybackRig rig;
-  fw::Animation animation = CountingAnimation(3, 1);
-  animation.frames.resize(2);
-  fw::Bytes bytes = fw::EncodeFile(animation);
-  bytes.pop_back();
-  const std::string file = rig.Write(bytes);
-  std::vector<uint32_t> cut_at;
-  rig.pc.Run([&] {
-    playback::FliPlayer player;
-    ASSERT_TRUE(player.Init());
-    player.frame_observer = rig.Recorder();
-    player.cut_short_observer = [&](uint32_t record) { cut_at.push_back(record); };
-    player.Play(file);
-    player.Done();
-  });
-  EXPECT_EQ(rig.Pixel0s(), (Pixels{1}));
-  EXPECT_EQ(cut_at, std::vector<uint32_t>{2});
 }
 
 // Records whose data the buffer cannot hold (or whose Size is below 16) end the playback there,
