@@ -378,6 +378,22 @@ for how in destroy ctrl+c; do
   [ -s "$work/pelvano-$how.out" ] && fail "pelvano, $how: ended after the playback"
 done
 
+step "direct play: after a file that set every colour, one that sets only 0-15 shows the BIOS's others"
+"$bin/window_test_animation" "$work/pelvano/palette-sixteen.fli"
+mkdir -p "$work/frames-sixteen"
+"$bin/fli2png" "$work/pelvano/palette-sixteen.fli" "$work/frames-sixteen" >/dev/null
+start sixteen "$work/pelvano" "$bin/pelvano" --window wsteps.fli palette-sixteen.fli
+for _ in $(seq 100); do
+  shoot "$work/shot-first.ppm" &&
+    "$bin/window_shot_check" frames "$work/shot-first.ppm" "$work"/frames-wsteps/*.png >/dev/null &&
+    break
+  sleep 0.1
+done
+key space  # on to the next file
+wait_for picture "$work/frames-sixteen/0001.png"
+key q
+finish sixteen 0
+
 step "a 400 x 100 FLC at square pixels, in its 8-bit colours, resized"
 "$bin/window_test_animation" "$work/wide.flc"
 mkdir -p "$work/frames-wide"

@@ -1,7 +1,8 @@
 // Writes the animations the window journey plays: five pictures that each stay for about a second
 // (speed 70), with fine detail that a wrong stretch would lose and palettes whose
 // components run over the whole 0-63 range; or, for a FILE ending in .flc, an FLC of 400 x 100
-// (4:1) with such detail, three pictures of a second each in colours of 8 bits a component.
+// (4:1) with such detail, three pictures of a second each in colours of 8 bits a component; or,
+// for a FILE ending in -sixteen.fli, one picture of every index that sets only entries 0-15.
 //
 //   window_test_animation FILE
 #include <cstdio>
@@ -43,6 +44,27 @@ int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: window_test_animation FILE\n");
     return 2;
+  }
+  if (std::string_view(argv[1]).ends_with("-sixteen.fli")) {
+    // Frame 1 sets entries 0-15 alone; every other index shows what the mode set loaded.
+    fli_writer::Picture picture(fli_writer::kPixels);
+    for (size_t i = 0; i < picture.size(); ++i) {
+      picture[i] = static_cast<uint8_t>((i % 320) / 20 + (i / 320) / 13 * 16);
+    }
+    fli_writer::Animation animation;
+    animation.header.speed = 70;
+    animation.frames = {
+        fli_writer::FrameOf({fli_writer::PaletteChunk({{0, std::vector<fli_writer::Rgb>(
+                                                               16, fli_writer::Rgb{63, 0, 32})}}),
+                             fli_writer::CopyChunk(picture)}),
+        fli_writer::Frame{}, fli_writer::Frame{}, fli_writer::Frame{}};
+    try {
+      fli_writer::WriteFile(argv[1], fli_writer::EncodeFile(animation));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return 1;
+    }
+    return 0;
   }
   if (std::string_view(argv[1]).ends_with(".flc")) {
     try {
