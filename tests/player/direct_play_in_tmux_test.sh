@@ -33,6 +33,19 @@ animation("green.fli", 0xAF11, 320, 200, 7, 20, (0, 63, 0))
 animation("intro.fli", 0xAF11, 320, 200, 7, 30, (63, 63, 63))
 animation("red.flc", 0xAF12, 160, 100, 100, 10, (255, 0, 0))
 animation("slow.flc", 0xAF12, 160, 100, 1000, 20, (255, 0, 0))
+
+# Frame 1 sets entries 0-15 alone and fills the picture with colour 40, which the VGA BIOS loads
+# as bright red with mode 13h.
+palette = struct.pack("<HBB", 1, 0, 16) + bytes((9, 9, 9)) * 16
+line = bytes((3, 127, 40, 127, 40, 66, 40))  # 127 + 127 + 66 pixels of colour 40
+frame_one = (struct.pack("<IH", 6 + len(palette), 11) + palette +
+             struct.pack("<IH", 6 + 200 * len(line), 15) + line * 200)
+records = [struct.pack("<IHH8x", 16 + len(frame_one), 0xF1FA, 2) + frame_one]
+records += [struct.pack("<IHH8x", 16, 0xF1FA, 0)] * 41
+body = b"".join(records)
+header = struct.pack("<IHHHHHHI", 128 + len(body), 0xAF11, 40, 320, 200, 8, 3, 35)
+with open(f"{folder}/sixteen.fli", "wb") as out:
+    out.write(header.ljust(128, b"\0") + body)
 PYTHON
 mkdir -p "$WORK/films" "$WORK/empty"
 mv "$WORK/white.fli" "$WORK/films/my movie.fli"
@@ -71,6 +84,16 @@ keys Space
 wait_for_colour "$red"  # slow.flc
 keys q
 # Within expect_exit's 20 seconds: long before the 40 seconds the files would play.
+expect_exit 0
+errors_are ""
+
+# --- after a file that set every colour green, one that sets only 0-15 shows the BIOS's red ---
+EXTRA_ENV="COLORTERM=truecolor" start_pane 100 40
+run "cd $WORK/empty && $built_pelvano $WORK/green.fli $WORK/sixteen.fli 2>$WORK/err"
+wait_for_colour "$green"
+keys Space
+wait_for_colour "$red"
+keys q
 expect_exit 0
 errors_are ""
 
