@@ -11,6 +11,7 @@
 #include <atomic>
 #include <bit>
 #include <cstddef>
+#include <optional>
 #endif
 
 namespace platform {
@@ -26,6 +27,10 @@ struct X11RowPresenter::Connection {
   // The rows, in a segment the server has attached; none while `image` is null.
   XImage* image = nullptr;
   XShmSegmentInfo segment{};
+  // The server tells with this event that it has copied the rows of the last draw; until then
+  // they are not written again.
+  int completion_type = 0;
+  bool copy_pending = false;
 };
 
 namespace {
@@ -116,6 +121,7 @@ std::unique_ptr<X11RowPresenter> X11RowPresenter::Open(SDL_Window* window) {
   }
   connection->visual = attributes.visual;
   connection->depth = attributes.depth;
+  connection->completion_type = XShmGetEventBase(display) + ShmCompletion;
   connection->gc = XCreateGC(display, connection->window, 0, nullptr);
   XSetGraphicsExposures(display, connection->gc, False);
   XSetForeground(display, connection->gc, 0);  // black, around the area
@@ -132,11 +138,24 @@ X11RowPresenter::~X11RowPresenter() {
   XCloseDisplay(connection_->display);
 }
 
+void X11RowPresenter::AwaitCopy() {
+  Connection& c = *connection_;
+  if (!c.copy_pending) return;
+  XEvent event;
+  // Mostly long there (a draw a blink of the cursor apart); else the answer to a round trip
+  // comes after it.
+  if (XCheckTypedEvent(c.display, c.completion_type, &event) == 0) XSync(c.display, False);
+  while (XCheckTypedEvent(c.display, c.completion_type, &event) != 0) {
+  }
+  c.copy_pending = false;
+}
+
 void X11RowPresenter::FreeRows() {
   Connection& c = *connection_;
   if (c.image == nullptr) return;
   XShmDetach(c.display, &c.segment);
   XSync(c.display, False);
+  AwaitCopy();
   shmdt(c.segment.shmaddr);
   c.image->data = nullptr;
   XDestroyImage(c.image);
@@ -167,6 +186,7 @@ bool X11RowPresenter::Draw(int window_width, int window_height, const AreaRect& 
                            const std::function<void(uint32_t*, int)>& fill_rows,
                            std::pair<int, int> changed) {
   if (area.width <= 0 || area.height <= 0 || source_height <= 0) return true;
+  AwaitCopy();
   if (!MakeRows(area.width, source_height)) return false;
   Connection& c = *connection_;
   fill_rows(reinterpret_cast<uint32_t*>(c.image->data), c.image->bytes_per_line / 4);
@@ -190,6 +210,19 @@ bool X11RowPresenter::Draw(int window_width, int window_height, const AreaRect& 
   }
   // One request for each run of window rows that shows consecutive source rows: a row each where
   // the area is taller than the source, the whole area where they are the same height.
+  // The last request asks for the event that says the server has copied the rows; the next
+  // draw waits for it, rather than this one for an answer.
+  struct Put {
+    int first_row;
+    int y;
+    int rows;
+  };
+  std::optional<Put> waiting;
+  const auto send = [&](const Put& put, bool last) {
+    XShmPutImage(c.display, c.window, c.gc, c.image, 0, put.first_row, area.x, area.y + put.y,
+                 static_cast<unsigned>(area.width), static_cast<unsigned>(put.rows),
+                 last ? True : False);
+  };
   int y = 0;
   while (y < area.height) {
     const int first_row = SourceRow(y, area.height, source_height);
@@ -199,13 +232,16 @@ bool X11RowPresenter::Draw(int window_width, int window_height, const AreaRect& 
       ++rows;
     }
     if (whole_window || (first_row < changed.second && first_row + rows > changed.first)) {
-      XShmPutImage(c.display, c.window, c.gc, c.image, 0, first_row, area.x, area.y + y,
-                   static_cast<unsigned>(area.width), static_cast<unsigned>(rows), False);
+      if (waiting) send(*waiting, false);
+      waiting = Put{first_row, y, rows};
     }
     y += rows;
   }
-  // Once the server has answered, it has copied the rows, and the next present may rewrite them.
-  XSync(c.display, False);
+  if (waiting) {
+    send(*waiting, true);
+    c.copy_pending = true;
+  }
+  XFlush(c.display);
   return true;
 }
 

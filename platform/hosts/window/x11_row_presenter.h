@@ -40,6 +40,8 @@ class X11RowPresenter {
   explicit X11RowPresenter(std::unique_ptr<Connection> connection);
   bool MakeRows(int width, int height);
   void FreeRows();
+  // Until the server has copied the rows of the last draw.
+  void AwaitCopy();
 
   std::unique_ptr<Connection> connection_;
 };
