@@ -115,9 +115,6 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string& error,
   // software OpenGL (a virtual display, a machine without a GPU) that would cost far more
   // processor time than the picture itself.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // Only the display the environment names, unless the user asked for a driver: left to itself,
-  // SDL falls back to its offscreen driver (or the console's framebuffer) when the X connection
-  // fails, which it does now and then on a busy machine. A display that is there is tried again.
   // libwayland finds a display named by a relative WAYLAND_DISPLAY only in XDG_RUNTIME_DIR; without
   // it each attempt below would print its own error line. One line of ours says it instead.
   const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
@@ -128,6 +125,9 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string& error,
             " (XDG_RUNTIME_DIR is not set)";
     return nullptr;
   }
+  // Only the display the environment names, unless the user asked for a driver: left to itself,
+  // SDL falls back to its offscreen driver (or the console's framebuffer) when the X connection
+  // fails, which it does now and then on a busy machine. A display that is there is tried again.
   if (!IsSet("SDL_VIDEODRIVER")) {
     const bool x11 = IsSet("DISPLAY");
     const bool wayland = IsSet("WAYLAND_DISPLAY") && !wayland_unreachable;
