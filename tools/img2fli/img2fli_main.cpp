@@ -83,11 +83,9 @@ int main(int argc, char** argv) {
         request.speed_ms = static_cast<uint32_t>(number);
         break;
       case kHelp:
-        std::cout << kUsage;
-        return 0;
+        return platform::PrintHelp(kProgram, kUsage);
       case kVersion:
-        platform::PrintVersion(kProgram);
-        return 0;
+        return platform::PrintVersion(kProgram);
       default:
         return platform::ReportMisuse(kProgram, platform::OptionError(result, argv, kOptions));
     }
