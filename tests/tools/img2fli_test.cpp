@@ -309,6 +309,18 @@ TEST(Img2fli, BadInputsAreNamedOnStandardErrorAndLeaveNoFile) {
     EXPECT_TRUE(HoldsOnly(w, inputs)) << c.message;  // no output, no temporary file
   }
   EXPECT_EQ(Bytes(w / "kept.fli"), "the user's own file");
+  // The longest frame time an FLI holds, and an FLC's longer one that it does not.
+  ASSERT_EQ(Img2fli({"--ms", "936221", (w / "a.png").string(), (w / "slow.fli").string()}).exit_code,
+            0);
+  EXPECT_EQ(Speed(Bytes(w / "slow.fli"), false), 65535u);
+  ASSERT_EQ(Img2fli({"--ms", "936222", (w / "a.png").string(), (w / "slow.flc").string()}).exit_code,
+            0);
+  const CommandResult slow = Img2fli({(w / "slow.flc").string(), (w / "out.fli").string()});
+  EXPECT_EQ(slow.exit_code, 1);
+  EXPECT_EQ(slow.standard_error, "img2fli: " + (w / "slow.flc").string() +
+                                     ": a frame time of 65536 jiffies is longer than the 65535 an "
+                                     "FLI holds; give --speed\n");
+  EXPECT_FALSE(fs::exists(w / "out.fli"));
   const CommandResult many = Img2fli({(w / "many.png").string(), (w / "out.fli").string()});
   EXPECT_NE(many.standard_error.find("pngquant"), std::string::npos) << many.standard_error;
 }
@@ -321,6 +333,9 @@ TEST(Img2fli, MisuseIsOneLineAndExitCode2) {
       {{"--speed", "x", "a.png", "o.fli"}, "--speed takes a number of jiffies from 0 to 65535"},
       {{"--ms", "-1", "a.png", "o.flc"}, "--ms takes a number of milliseconds"},
       {{"--speed", "1", "--ms", "2", "a.png", "o.fli"}, "--speed and --ms cannot both be given"},
+      // More jiffies than an FLI's 16-bit speed holds (an FLC counts milliseconds in 32 bits).
+      {{"--ms", "936222", "a.png", "o.fli"},
+       "--ms for an FLI takes up to 936221 milliseconds (65535 jiffies), not '936222'"},
   };
   for (const auto& [arguments, message] : cases) {
     const CommandResult run = Img2fli(arguments);

@@ -13,6 +13,7 @@ namespace img2fli {
 namespace {
 
 constexpr int kExitFailure = 1;
+constexpr uint32_t kMostFliJiffies = 65535;  // the header's 16-bit speed
 constexpr const char* kReducerHint =
     "reduce them first, for instance with ffmpeg's palettegen and paletteuse filters, or pngquant";
 
@@ -137,6 +138,11 @@ int Convert(const ConversionRequest& request, std::ostream& errors) {
   fli_writer::Bytes file;
   try {
     const uint32_t speed = ReadInputs(request, sink, errors);
+    if (request.format == Format::Fli && speed > kMostFliJiffies) {
+      throw InputError(request.inputs.front() + ": a frame time of " + std::to_string(speed) +
+                       " jiffies is longer than the " + std::to_string(kMostFliJiffies) +
+                       " an FLI holds; give --speed");
+    }
     file = sink.Finish(speed);
   } catch (const InputError& error) {
     errors << "img2fli: " << error.what() << '\n';

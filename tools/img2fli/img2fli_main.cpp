@@ -13,12 +13,17 @@
 #include "platform/command_line.h"
 #include "platform/standard_streams.h"
 #include "tools/img2fli/conversion.h"
+#include "tools/img2fli/frame_timing.h"
 
 namespace {
 
 constexpr const char* kProgram = "img2fli";
 constexpr long kMostJiffies = 65535;
 constexpr long kMostMs = 1000000;
+// The longest --ms whose jiffies, rounded to the nearest, an FLI's 16-bit speed holds.
+constexpr long kMostFliMs =
+    (kMostJiffies * img2fli::kMsPerSecond + img2fli::kMsPerSecond / 2 - 1) /
+    img2fli::kJiffiesPerSecond;
 
 constexpr const char* kUsage =
     "Usage: img2fli [--speed JIFFIES | --ms MS] INPUT... OUT\n"
@@ -104,6 +109,12 @@ int main(int argc, char** argv) {
   } else {
     return platform::ReportMisuse(
         kProgram, "OUT must end in .fli or .flc, not '" + request.output + "'");
+  }
+  if (request.format == img2fli::Format::Fli && request.speed_ms && *request.speed_ms > kMostFliMs) {
+    return platform::ReportMisuse(kProgram, "--ms for an FLI takes up to " +
+                                                std::to_string(kMostFliMs) +
+                                                " milliseconds (65535 jiffies), not '" +
+                                                std::to_string(*request.speed_ms) + "'");
   }
   return img2fli::Convert(request, std::cerr);
 }
