@@ -405,6 +405,37 @@ TEST(Img2fli, PngFramesBecomeFlcsOfTheirSizeAndFlisOfVgaColours) {
     CheckInPillow(flc, work);
   }
 
+  // Pixels that are not opaque are shown over black, in an RGBA PNG and through a paletted one's
+  // tRNS entries (ffmpeg's paletteuse leaves its transparent colour lime green).
+  {
+    const std::vector<uint8_t> rgba = {200, 100, 50, 128, 0, 255, 0, 0, 9, 9, 9, 255};
+    const std::vector<uint8_t> expected = {100, 50, 25, 0, 0, 0, 9, 9, 9};
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 3;
+    image.height = 1;
+    image.format = PNG_FORMAT_RGBA;
+    ASSERT_TRUE(png_image_write_to_file(&image, (work.path() / "rgba.png").c_str(), 0, rgba.data(),
+                                        0, nullptr));
+    image.format = PNG_FORMAT_RGBA_COLORMAP;
+    image.colormap_entries = 3;
+    const std::vector<uint8_t> indices = {0, 1, 2};
+    ASSERT_TRUE(png_image_write_to_file(&image, (work.path() / "trns.png").c_str(), 0,
+                                        indices.data(), 0, rgba.data()));
+    for (const char* name : {"rgba.png", "trns.png"}) {
+      SCOPED_TRACE(name);
+      const fs::path flc = work.path() / "clear.flc";
+      const CommandResult run = Img2fli({(work.path() / name).string(), flc.string()});
+      ASSERT_EQ(run.exit_code, 0) << run.standard_error;
+      const Playback shown = Played(flc);
+      ASSERT_FALSE(shown.frames.empty());
+      for (size_t p = 0; p < 3; ++p) {
+        const auto& colour = shown.frames[0].colours[shown.frames[0].pixels[p]];
+        EXPECT_TRUE(std::equal(colour.begin(), colour.end(), &expected[3 * p])) << "pixel " << p;
+      }
+    }
+  }
+
   // Colours of 8 bits into an FLI: rounded to 6, said once.
   const fs::path fli = work.path() / "out.fli";
   std::vector<std::string> arguments;

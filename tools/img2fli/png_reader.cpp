@@ -72,8 +72,21 @@ bool ReadPalette(PngFile& in, SourcePicture& picture) {
     return false;
   }
   picture.palette_size = count;
+  // An entry that is not opaque (tRNS, as ffmpeg's paletteuse leaves the transparent one) is shown
+  // over black, as a pixel of an RGBA PNG is.
+  png_bytep alphas = nullptr;
+  int alpha_count = 0;
+  if (png_get_tRNS(in.png, in.info, &alphas, &alpha_count, nullptr) != PNG_INFO_tRNS) {
+    alpha_count = 0;
+  }
   for (int i = 0; i < count && i < 256; ++i) {
-    picture.palette[static_cast<size_t>(i)] = {colours[i].red, colours[i].green, colours[i].blue};
+    const unsigned alpha = i < alpha_count ? alphas[i] : 255;
+    const auto over_black = [alpha](png_byte component) {
+      return static_cast<uint8_t>((component * alpha + 127) / 255);
+    };
+    picture.palette[static_cast<size_t>(i)] = {over_black(colours[i].red),
+                                               over_black(colours[i].green),
+                                               over_black(colours[i].blue)};
   }
   return true;
 }
