@@ -251,6 +251,23 @@ TEST_P(ExportDestination, AnExistingFileKeepsItsModeAndOwner) {
   }
 }
 
+// A name of the 255 bytes a folder holds leaves no room for the temporary file's added letters.
+TEST_P(ExportDestination, TheLongestNameIsWrittenAndReplaced) {
+  const std::string longest = std::string(251, 'n') + ".out";
+  for (const Exporter& exporter : Exporters()) {
+    SCOPED_TRACE(exporter.name);
+    const std::string expected = Expected(exporter);
+    for (const char* what : {"new", "replaced"}) {
+      SCOPED_TRACE(what);
+      const CommandResult run = Export(exporter, longest);
+      EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+      EXPECT_TRUE(FileText(work_ / longest) == expected);
+      EXPECT_EQ(Names(work_), (std::vector<std::string>{"bars.fli", longest}));
+    }
+    fs::remove(work_ / longest);
+  }
+}
+
 TEST_P(ExportDestination, AFileThatMayNotBeReplacedIsReportedAndLeftAsItWas) {
   struct Case {
     const char* name;

@@ -1,6 +1,7 @@
 #include "tools/output_file/output_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -114,9 +115,12 @@ void OutputFile::MakeTemporaryBeside(const std::string& target) {
   const size_t slash = target.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  // The longest names a folder holds leave no room for the dot and the six letters: the
+  // temporary one takes the start of the name.
+  constexpr size_t kAdded = sizeof "..XXXXXX" - 1;
   std::string pattern = folder;
   pattern += '.';
-  pattern += name;
+  pattern += name.substr(0, NAME_MAX - kAdded);
   pattern += ".XXXXXX";
   // Read here, before any other thread may make a file: umask can only be read by setting it.
   const mode_t mask = ::umask(0);
