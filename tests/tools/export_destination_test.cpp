@@ -128,6 +128,31 @@ class ExportDestination : public ::testing::TestWithParam<bool> {
     command.insert(command.begin(), {"env", "W=" + work_.string()});
     return RunCommand(command);
   }
+  // The program started as the test's user, with the signals as a terminal's user sends them,
+  // whatever this test was started with; its process id, or -1.
+  pid_t Spawn(std::vector<std::string> arguments) {
+    if (as_nobody_) {
+      arguments.insert(arguments.begin(), {"/usr/bin/setpriv", "--reuid=" + std::to_string(kNobody),
+                                           "--regid=" + std::to_string(kNoGroup), "--clear-groups"});
+    }
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    return spawned == 0 ? pid : -1;
+  }
   CommandResult Export(const Exporter& exporter, const std::string& out) {
     return Shell(exporter, "exec \"${P[@]}\" '" + out + "'");
   }
@@ -399,31 +424,11 @@ TEST_P(ExportDestination, ASignalLeavesNoTemporaryFile) {
   for (const Exporter& exporter : Exporters()) {
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
       SCOPED_TRACE(std::string(exporter.name) + ", signal " + std::to_string(signal_number));
-      std::vector<std::string> arguments;
-      if (as_nobody_) {
-        arguments = {"/usr/bin/setpriv", "--reuid=" + std::to_string(kNobody),
-                     "--regid=" + std::to_string(kNoGroup), "--clear-groups"};
-      }
-      arguments.insert(arguments.end(), exporter.before_file.begin(), exporter.before_file.end());
+      std::vector<std::string> arguments = exporter.before_file;
       arguments.push_back(animation_.string());
       arguments.push_back((work_ / "out").string());
-      std::vector<char*> argv;
-      for (std::string& argument : arguments) argv.push_back(argument.data());
-      argv.push_back(nullptr);
-      // The signals as a terminal's user sends them, whatever this test was started with.
-      posix_spawnattr_t attributes;
-      posix_spawnattr_init(&attributes);
-      sigset_t defaults;
-      sigemptyset(&defaults);
-      for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
-      sigset_t none;
-      sigemptyset(&none);
-      posix_spawnattr_setsigdefault(&attributes, &defaults);
-      posix_spawnattr_setsigmask(&attributes, &none);
-      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-      pid_t pid = 0;
-      ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, &attributes, argv.data(), environ), 0);
-      posix_spawnattr_destroy(&attributes);
+      const pid_t pid = Spawn(arguments);
+      ASSERT_GT(pid, 0);
 
       // Until its temporary file is there, and a moment more.
       const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -440,6 +445,35 @@ TEST_P(ExportDestination, ASignalLeavesNoTemporaryFile) {
       EXPECT_EQ(Names(work_), (std::vector<std::string>{"bars.fli", "out"}));
       EXPECT_EQ(FileText(work_ / "out"), "old");
     }
+  }
+}
+
+// A signal a moment into an export to a folder, while pictures of 4096 x 4096 noise are being
+// written: each picture left is whole.
+TEST_P(ExportDestination, ASignalDuringAFolderExportLeavesOnlyWholePictures) {
+  fw::WriteFile(animation_, LargeNoise());
+  const fs::path out_dir = work_ / "frames";
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(signal_number));
+    const pid_t pid = Spawn({FLI2PNG_PATH, animation_.string(), out_dir.string()});
+    ASSERT_GT(pid, 0);
+    // Until the first pictures are on their way, and a moment more.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((!fs::is_directory(out_dir) || fs::is_empty(out_dir)) &&
+           std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::kill(pid, signal_number);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
+        << "ended with status " << status;
+    for (const std::string& name : Names(out_dir)) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(ReadIndexedPng(out_dir / name).width, 4096);
+    }
+    fs::remove_all(out_dir);
   }
 }
 

@@ -8,6 +8,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "tools/output_file/removal_on_signal.h"
+
 namespace fli2png {
 
 namespace {
@@ -120,9 +122,20 @@ std::span<const uint8_t> IndexedPngEncoder::Encode(std::span<const uint8_t> pixe
 }
 
 void WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes) {
-  // Without waiting: a FIFO left under a picture's name fails at once instead of holding the
-  // export up (a regular file is not affected).
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+  // A signal (Ctrl-C) while the picture is written removes it: none is left cut short.
+  struct RemovedOnSignal {
+    int handle = -1;
+    ~RemovedOnSignal() { output_file::ForgetOnSignal(handle); }
+  } removed_on_signal;
+  int fd = -1;
+  {
+    const output_file::FileBeingMade being_made;
+    if (!being_made.allowed()) throw std::runtime_error(path + ": the export was interrupted");
+    removed_on_signal.handle = output_file::RemoveOnSignal(path.c_str());
+    // Without waiting: a FIFO left under a picture's name fails at once instead of holding the
+    // export up (a regular file is not affected).
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+  }
   if (fd < 0) throw std::runtime_error(path + ": " + std::strerror(errno));
   // A file cut short (a full disk) would pass for a picture: none is left instead.
   const auto fail = [&path](int error) {

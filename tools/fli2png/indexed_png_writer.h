@@ -55,7 +55,8 @@ class IndexedPngEncoder {
 };
 
 // Writes `bytes` as the file `path`, replacing one that is there. Throws std::runtime_error, and
-// then leaves no file at `path`.
+// then leaves no file at `path`; SIGINT, SIGTERM or SIGHUP meanwhile remove it too (the calling
+// thread blocks them: output_file::BlockRemovalSignals).
 void WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes);
 
 }  // namespace fli2png

@@ -7,6 +7,7 @@
 
 #include "tools/fli2png/encoder_count.h"
 #include "tools/fli2png/picture_names.h"
+#include "tools/output_file/removal_on_signal.h"
 
 namespace fli2png {
 
@@ -84,6 +85,7 @@ bool PngExportPool::FailedBefore(uint32_t record_number) {
 }
 
 void PngExportPool::EncoderLoop() {
+  output_file::BlockRemovalSignals();  // a signal's handler must not wait for its own thread
   IndexedPngEncoder encoder;
   std::string path;
   std::unique_lock lock(mutex_);

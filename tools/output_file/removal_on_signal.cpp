@@ -14,16 +14,23 @@ namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// A program has one or two temporary files at a time; the handler reads these without a lock.
+// A program has one or two temporary files at a time, or a picture being written by each of
+// fli2png's encoders (one a processor); the handler reads these without a lock.
 struct Place {
   std::atomic<bool> in_use{false};
   char path[PATH_MAX] = {};
 };
-std::array<Place, 8> places;
+std::array<Place, 256> places;
 std::mutex registering;  // between threads that register; the handler never takes it
+std::atomic<int> files_being_made{0};
+std::atomic<bool> ending{false};
 
 void RemoveAndEnd(int signal_number) {
   const int saved_errno = errno;
+  // Removing a large file takes a while, in which other threads would make and fill new ones.
+  ending.store(true);
+  while (files_being_made.load() != 0) {
+  }
   for (Place& place : places) {
     if (place.in_use.load(std::memory_order_acquire)) ::unlink(place.path);
   }
@@ -66,6 +73,20 @@ int RemoveOnSignal(const char* path) {
 void ForgetOnSignal(int handle) {
   if (handle < 0) return;
   places[static_cast<size_t>(handle)].in_use.store(false, std::memory_order_release);
+}
+
+FileBeingMade::FileBeingMade() {
+  files_being_made.fetch_add(1);
+  allowed_ = !ending.load();
+}
+
+FileBeingMade::~FileBeingMade() { files_being_made.fetch_sub(1); }
+
+void BlockRemovalSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal_number : kSignals) sigaddset(&set, signal_number);
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 }  // namespace output_file

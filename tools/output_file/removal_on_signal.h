@@ -11,4 +11,23 @@ int RemoveOnSignal(const char* path);
 // The file was renamed or removed by its owner: a signal leaves it alone.
 void ForgetOnSignal(int handle);
 
+// Held while a file is made and registered by one of several threads that write files at once,
+// each blocking SIGINT, SIGTERM and SIGHUP (BlockRemovalSignals): the handler waits until no file
+// is being made, so it finds each one registered; once a signal has come, allowed() is false and
+// no file is to be made.
+class FileBeingMade {
+ public:
+  FileBeingMade();
+  ~FileBeingMade();
+  FileBeingMade(const FileBeingMade&) = delete;
+  FileBeingMade& operator=(const FileBeingMade&) = delete;
+  bool allowed() const { return allowed_; }
+
+ private:
+  bool allowed_ = false;
+};
+
+// For the calling thread: the handler then runs in another one, never inside a FileBeingMade.
+void BlockRemovalSignals();
+
 }  // namespace output_file
