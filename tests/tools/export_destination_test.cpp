@@ -3,7 +3,8 @@
 // and stays what it was; a link's target is written and the link kept; an existing file keeps its
 // mode and owner, or is left as it was when it may not be replaced (the animation being read
 // among them); a full disk, a failed write or
-// a signal leave the old file and no temporary file.
+// a signal leave the old file and no temporary file; a name of 255 bytes is written; a signal
+// during fli2png's export to a folder leaves only whole pictures.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
