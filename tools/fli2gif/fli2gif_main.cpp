@@ -22,7 +22,8 @@ constexpr const char* kProgram = "fli2gif";
 constexpr const char* kUsage =
     "Usage: fli2gif [OPTION]... FILE OUT.gif\n"
     "Plays FILE, an FLI or FLC animation, once with pelvano's player and writes what it shows\n"
-    "as the animated GIF OUT.gif, with the colours and the pace of the playback.\n"
+    "as the animated GIF OUT.gif (- for standard output), with the colours and the pace of the\n"
+    "playback.\n"
     "\n"
     "  --once             play the GIF once instead of looping forever\n"
     "  --speed N          show each frame for N seventieths of a second (0 counts as 1) instead\n"
