@@ -18,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -416,6 +417,23 @@ fw::Bytes LargeNoise() {
   return fw::EncodeFlcFile(animation);
 }
 
+// Sends `signal_number` to `pid` once `begun` holds (20 s at the most) and `moment` more; the
+// program ends by that signal.
+void Interrupt(pid_t pid, int signal_number, const std::function<bool()>& begun,
+               std::chrono::milliseconds moment) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!begun() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(begun()) << "the export had not begun";
+  std::this_thread::sleep_for(moment);
+  ::kill(pid, signal_number);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
+      << "ended with status " << status;
+}
+
 // SIGINT, SIGTERM and SIGHUP a moment into a long export: the program ends by the signal, and
 // the file it was replacing and its folder are as they were.
 TEST_P(ExportDestination, ASignalLeavesNoTemporaryFile) {
@@ -430,19 +448,9 @@ TEST_P(ExportDestination, ASignalLeavesNoTemporaryFile) {
       arguments.push_back((work_ / "out").string());
       const pid_t pid = Spawn(arguments);
       ASSERT_GT(pid, 0);
-
-      // Until its temporary file is there, and a moment more.
-      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (Names(work_).size() == 2 && std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
-      EXPECT_EQ(Names(work_).size(), 3u) << "no temporary file appeared";
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      ::kill(pid, signal_number);
-      int status = 0;
-      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
-          << "ended with status " << status;
+      // Once its temporary file is there, and a moment more.
+      Interrupt(pid, signal_number, [&] { return Names(work_).size() == 3; },
+                std::chrono::milliseconds(100));
       EXPECT_EQ(Names(work_), (std::vector<std::string>{"bars.fli", "out"}));
       EXPECT_EQ(FileText(work_ / "out"), "old");
     }
@@ -458,18 +466,10 @@ TEST_P(ExportDestination, ASignalDuringAFolderExportLeavesOnlyWholePictures) {
     SCOPED_TRACE("signal " + std::to_string(signal_number));
     const pid_t pid = Spawn({FLI2PNG_PATH, animation_.string(), out_dir.string()});
     ASSERT_GT(pid, 0);
-    // Until the first pictures are on their way, and a moment more.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((!fs::is_directory(out_dir) || fs::is_empty(out_dir)) &&
-           std::chrono::steady_clock::now() < give_up) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ::kill(pid, signal_number);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
-        << "ended with status " << status;
+    // Once the first pictures are on their way, and a moment more.
+    Interrupt(pid, signal_number,
+              [&] { return fs::is_directory(out_dir) && !fs::is_empty(out_dir); },
+              std::chrono::milliseconds(20));
     for (const std::string& name : Names(out_dir)) {
       SCOPED_TRACE(name);
       EXPECT_EQ(ReadIndexedPng(out_dir / name).width, 4096);
