@@ -310,10 +310,13 @@ TEST_P(ExportDestination, AFileThatMayNotBeReplacedIsReportedAndLeftAsItWas) {
   Own(locked / "old");
   ::chmod((work_ / "readonly").c_str(), 0444);
   ::chmod(locked.c_str(), 0555);
+  fs::create_symlink("none/out", work_ / "lost");
+  Own(work_ / "lost");
   std::vector<Case> cases = {
       {"a folder", "locked", "it is a folder"},
       {"a name in a folder that is not there", "none/out", "there is no folder none"},
       {"a folder that is not there", "newd/", "there is no folder newd/"},
+      {"a link into a folder that is not there", "lost", "there is no folder none"},
       {"the animation itself", "bars.fli", "it is the animation being read"},
   };
   // Root writes into read-only files and folders; an immutable file it may not replace.
@@ -347,7 +350,8 @@ TEST_P(ExportDestination, AFileThatMayNotBeReplacedIsReportedAndLeftAsItWas) {
   if (immutable) RunCommand({"chattr", "-i", (work_ / "frozen").string()});
   ::chmod(locked.c_str(), 0755);
   EXPECT_EQ(Names(locked), (std::vector<std::string>{"old"}));
-  EXPECT_EQ(Names(work_), (std::vector<std::string>{"bars.fli", "frozen", "locked", "readonly"}));
+  EXPECT_EQ(Names(work_),
+            (std::vector<std::string>{"bars.fli", "frozen", "locked", "lost", "readonly"}));
 }
 
 // A small tmpfs, filled to the last byte. Skipped where mounting is refused.

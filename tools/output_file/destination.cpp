@@ -30,7 +30,11 @@ std::string LinkTarget(const std::string& link) {
   if (length < 0) FailWith(errno);
   if (static_cast<size_t>(length) == sizeof target) FailWith(ENAMETOOLONG);
   std::string resolved(target, static_cast<size_t>(length));
-  if (resolved.front() != '/') resolved = FolderOf(link) + "/" + resolved;
+  // A relative target is in the link's folder; a bare name's folder is the current one, and a
+  // message names the folder as the link does.
+  if (resolved.front() != '/' && link.find('/') != std::string::npos) {
+    resolved = FolderOf(link) + "/" + resolved;
+  }
   return resolved;
 }
 
