@@ -1,0 +1,156 @@
+#include "player/animation_in_memory.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "playback/fli_format.h"
+
+namespace player {
+
+namespace {
+
+// Far beyond any FLI or FLC file, and still a size to hold in memory.
+constexpr size_t kLargestFile = size_t{1} << 30;
+constexpr size_t kRecordHeaderBytes = playback::FliFrameHeader::kBytes;
+constexpr char kNotAnimation[] = "not an FLI or FLC animation";
+
+// Reads `fd` to its end; false with errno set when a read fails.
+bool ReadToEnd(int fd, std::vector<uint8_t>& into, std::string& problem) {
+  constexpr size_t kPiece = 1 << 16;
+  for (;;) {
+    if (into.size() > kLargestFile) {
+      problem = "larger than the 1 GiB an animation may be";
+      return false;
+    }
+    const size_t had = into.size();
+    into.resize(had + kPiece);
+    const ssize_t got = read(fd, into.data() + had, kPiece);
+    if (got < 0 && errno == EINTR) {
+      into.resize(had);
+      continue;
+    }
+    if (got < 0) {
+      problem = std::strerror(errno);
+      return false;
+    }
+    into.resize(had + static_cast<size_t>(got));
+    if (got == 0) return true;
+  }
+}
+
+// Walks the records from `at`, as far as the ring frame. `is_frame` tells a frame record from
+// one to step over (FLI has frames only).
+template <typename IsFrame>
+void FindRecords(AnimationInMemory& animation, size_t at, IsFrame&& is_frame) {
+  const std::vector<uint8_t>& bytes = animation.bytes;
+  const uint32_t wanted = animation.frames + 1;
+  while (animation.records.size() < wanted) {
+    const auto record = static_cast<uint32_t>(animation.records.size() + 1);
+    if (at >= bytes.size() && record == wanted) return;  // ends right after its last frame
+    if (at > bytes.size() || bytes.size() - at < kRecordHeaderBytes) {
+      animation.cut_short_in_frame = record;
+      return;
+    }
+    const uint32_t size = playback::ReadU32(bytes.data() + at);
+    if (size < kRecordHeaderBytes) {
+      animation.broken_in_frame = record;
+      return;
+    }
+    if (size > bytes.size() - at) {
+      animation.cut_short_in_frame = record;
+      return;
+    }
+    if (is_frame(playback::ReadU16(bytes.data() + at + 4))) {
+      animation.records.push_back(FrameRecord{.data_at = at + kRecordHeaderBytes,
+                                              .data_size = size - kRecordHeaderBytes,
+                                              .chunk_count = playback::ReadU16(bytes.data() + at + 6)});
+    }
+    at += size;
+  }
+  animation.ring_frame = true;
+}
+
+}  // namespace
+
+std::optional<AnimationInMemory> ParseAnimation(std::vector<uint8_t> bytes, std::string& problem) {
+  static_assert(playback::FliHeader::kBytes == playback::FlcHeader::kBytes);
+  constexpr size_t kHeaderBytes = playback::FliHeader::kBytes;
+  if (bytes.size() < kHeaderBytes) {
+    problem = kNotAnimation;
+    return std::nullopt;
+  }
+  const std::span<const uint8_t, kHeaderBytes> header(bytes.data(), kHeaderBytes);
+  AnimationInMemory animation;
+  const playback::FliHeader fli = playback::FliHeader::FromBytes(header);
+  if (fli.Magic == playback::kFliMagic) {
+    animation.format = AnimationFormat::Fli;
+    animation.width = playback::kFliWidth;
+    animation.height = playback::kFliHeight;
+    animation.header_frames = fli.FrameCount;
+    animation.speed = fli.Speed;
+  } else if (const playback::FlcHeader flc = playback::FlcHeader::FromBytes(header);
+             flc.Magic == playback::kFlcMagic) {
+    if (const auto refusal = flc.Refusal()) {
+      problem = *refusal;
+      return std::nullopt;
+    }
+    animation.format = AnimationFormat::Flc;
+    animation.width = flc.Width;
+    animation.height = flc.Height;
+    animation.header_frames = flc.FrameCount;
+    animation.speed = flc.SpeedMs;
+    animation.flc = flc;
+  } else {
+    problem = kNotAnimation;
+    return std::nullopt;
+  }
+  animation.frames = std::max<uint32_t>(animation.header_frames, 1);
+  animation.bytes = std::move(bytes);
+  if (animation.format == AnimationFormat::Fli) {
+    FindRecords(animation, kHeaderBytes, [](uint16_t) { return true; });
+  } else {
+    FindRecords(animation, animation.flc.FirstFrameAt(),
+                [](uint16_t type) { return type == playback::kRecordFrame; });
+  }
+  return animation;
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::string& problem) {
+  std::vector<uint8_t> bytes;
+  if (path == "-") {
+    if (!ReadToEnd(STDIN_FILENO, bytes, problem)) return std::nullopt;
+    return bytes;
+  }
+  // Non-blocking, so that a FIFO without a writer is refused instead of waited on.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    problem = std::strerror(errno);
+    return std::nullopt;
+  }
+  struct stat st {};
+  bool read = false;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    problem = S_ISDIR(st.st_mode) ? "it is a folder" : "not a regular file";
+  } else if (static_cast<uint64_t>(st.st_size) > kLargestFile) {
+    problem = "larger than the 1 GiB an animation may be";
+  } else {
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    read = ReadToEnd(fd, bytes, problem);
+  }
+  close(fd);
+  if (!read) return std::nullopt;
+  return bytes;
+}
+
+std::optional<AnimationInMemory> ReadAnimation(const std::string& path, std::string& problem) {
+  std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path, problem);
+  if (!bytes) return std::nullopt;
+  return ParseAnimation(std::move(*bytes), problem);
+}
+
+}  // namespace player
