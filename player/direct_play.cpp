@@ -119,7 +119,8 @@ class FilePlayback {
   Wake WaitUntil(std::optional<double> deadline) {
     platform::Machine& pc = platform::Pc();
     for (;;) {
-      if (console::KeyWaiting()) return Wake::Key;
+      // Ctrl-Break ends the program at the key read, as everywhere.
+      if (console::KeyWaiting() || pc.BreakPending()) return Wake::Key;
       if (platform::Host* host = pc.host()) {
         if ((dropped_ = host->TakeDroppedFile())) return Wake::Dropped;
       }
