@@ -114,6 +114,26 @@ keys q
 expect_exit 0
 [[ ! -s "$WORK/err" ]] || fail "standard error: $(cat "$WORK/err")"
 
+# An FLC of speed 0: each of its frames stands for one refresh on the screen, none is lost.
+python3 - "$WORK/fast.flc" <<'PYTHON'
+import struct, sys
+records = []
+for k in range(28):  # 27 frames and the ring frame, each a colour of its own
+    packets = struct.pack("<HBB", 1, 1, 1) + bytes(((k % 27) * 9, 255 - k % 27, 30))
+    chunks = struct.pack("<IH", 6 + len(packets), 4) + packets
+    if k == 0:
+        chunks += struct.pack("<IH", 6 + 160 * 100, 16) + bytes([1]) * (160 * 100)
+    records.append(struct.pack("<IHH8x", 16 + len(chunks), 0xF1FA, 2 if k == 0 else 1) + chunks)
+body = b"".join(records)
+header = struct.pack("<IHHHHHHI", 128 + len(body), 0xAF12, 27, 160, 100, 8, 3, 0)
+open(sys.argv[1], "wb").write(header.ljust(128, b"\0") + body)
+PYTHON
+EXTRA_ENV="COLORTERM=truecolor PELVANO_TERMINAL_STATISTICS=1" start_pane 100 40
+run "$pelvano --graphics=blocks $WORK/fast.flc 2>$WORK/err"
+expect_exit 0
+grep -q "26 pictures sent, [0-9]* bytes of pictures, 0 dropped" "$WORK/err" ||
+  fail "frames of a speed-0 FLC were lost: $(cat "$WORK/err")"
+
 mkdir "$WORK/none"
 start_pane 100 40
 run "$pelvano $WORK/none 2>$WORK/err"
