@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -19,28 +20,38 @@ constexpr size_t kLargestFile = size_t{1} << 30;
 constexpr size_t kRecordHeaderBytes = playback::FliFrameHeader::kBytes;
 constexpr char kNotAnimation[] = "not an FLI or FLC animation";
 
-// Reads `fd` to its end; false with errno set when a read fails.
-bool ReadToEnd(int fd, std::vector<uint8_t>& into, std::string& problem) {
+// Reads `fd` to its end into `into`, sized first to `expected` bytes (a regular file's size), so
+// that a file read whole takes its own size in memory and no more.
+bool ReadToEnd(int fd, size_t expected, std::vector<uint8_t>& into, std::string& problem) {
   constexpr size_t kPiece = 1 << 16;
+  into.resize(expected);
+  size_t filled = 0;
   for (;;) {
-    if (into.size() > kLargestFile) {
+    // Once the expected bytes are in, the end is looked for in a small piece of its own: growing
+    // `into` for it would copy the whole file.
+    std::array<uint8_t, 4096> probe{};
+    const bool probing = filled == into.size();
+    if (probing && into.size() > kLargestFile) {
       problem = "larger than the 1 GiB an animation may be";
       return false;
     }
-    const size_t had = into.size();
-    into.resize(had + kPiece);
-    const ssize_t got = read(fd, into.data() + had, kPiece);
-    if (got < 0 && errno == EINTR) {
-      into.resize(had);
-      continue;
-    }
+    const ssize_t got = probing ? read(fd, probe.data(), probe.size())
+                                : read(fd, into.data() + filled, into.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       problem = std::strerror(errno);
       return false;
     }
-    into.resize(had + static_cast<size_t>(got));
-    if (got == 0) return true;
+    if (got == 0) break;
+    if (probing) {
+      // More than expected (a pipe, a file still growing): room for it and more.
+      into.resize(filled + std::max(static_cast<size_t>(got), kPiece));
+      std::copy_n(probe.data(), got, into.data() + filled);
+    }
+    filled += static_cast<size_t>(got);
   }
+  into.resize(filled);
+  return true;
 }
 
 // Walks the records from `at`, as far as the ring frame. `is_frame` tells a frame record from
@@ -123,7 +134,7 @@ std::optional<AnimationInMemory> ParseAnimation(std::vector<uint8_t> bytes, std:
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::string& problem) {
   std::vector<uint8_t> bytes;
   if (path == "-") {
-    if (!ReadToEnd(STDIN_FILENO, bytes, problem)) return std::nullopt;
+    if (!ReadToEnd(STDIN_FILENO, 0, bytes, problem)) return std::nullopt;
     return bytes;
   }
   // Non-blocking, so that a FIFO without a writer is refused instead of waited on.
@@ -139,8 +150,7 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::
   } else if (static_cast<uint64_t>(st.st_size) > kLargestFile) {
     problem = "larger than the 1 GiB an animation may be";
   } else {
-    bytes.reserve(static_cast<size_t>(st.st_size));
-    read = ReadToEnd(fd, bytes, problem);
+    read = ReadToEnd(fd, static_cast<size_t>(st.st_size), bytes, problem);
   }
   close(fd);
   if (!read) return std::nullopt;
