@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <set>
 
@@ -222,7 +223,7 @@ class FilePlayback {
     std::string line;
     if (settings_.status_shown || paused_) {
       line = StatusLine(StatusFacts{
-          .name = name_,
+          .name = std::filesystem::path(name_).filename().string(),
           .frame = stepper_.frame(),
           .frames = animation_.frames,
           .file_frame_ms = UnitsToMs(file_frame_units_),

@@ -28,7 +28,7 @@ constexpr const char* kUsage =
     "(written by pelvano-setup) says whether a file is played once or until a key is pressed.\n"
     "With FILEs: each FILE played in turn, then the end; no intro, menu or PELVANO.CFG. A FOLDER\n"
     "plays the FLI and FLC files in it in name order; - plays an animation from standard input;\n"
-    "a file dropped on the window plays next.\n"
+    "a file dropped on the window plays at once.\n"
     "\n"
     "Keys during a playback:\n"
     "  Space              pause, go on\n"

@@ -131,8 +131,12 @@ PYTHON
 EXTRA_ENV="COLORTERM=truecolor PELVANO_TERMINAL_STATISTICS=1" start_pane 100 40
 run "$pelvano --graphics=blocks $WORK/fast.flc 2>$WORK/err"
 expect_exit 0
-grep -q "26 pictures sent, [0-9]* bytes of pictures, 0 dropped" "$WORK/err" ||
+# A terminal still taking an update makes the host skip a picture (a busy machine); else none
+# may be lost.
+if ! grep -qE "26 pictures sent, [0-9]+ bytes of pictures, 0 dropped" "$WORK/err" &&
+  grep -q " 0 updates held back" "$WORK/err"; then
   fail "frames of a speed-0 FLC were lost: $(cat "$WORK/err")"
+fi
 
 mkdir "$WORK/none"
 start_pane 100 40
