@@ -77,9 +77,10 @@ void FindRecords(AnimationInMemory& animation, size_t at, IsFrame&& is_frame) {
       return;
     }
     if (is_frame(playback::ReadU16(bytes.data() + at + 4))) {
-      animation.records.push_back(FrameRecord{.data_at = at + kRecordHeaderBytes,
-                                              .data_size = size - kRecordHeaderBytes,
-                                              .chunk_count = playback::ReadU16(bytes.data() + at + 6)});
+      animation.records.push_back(
+          FrameRecord{.data_at = at + kRecordHeaderBytes,
+                      .data_size = size - kRecordHeaderBytes,
+                      .chunk_count = playback::ReadU16(bytes.data() + at + 6)});
     }
     at += size;
   }

@@ -18,15 +18,24 @@ constexpr double kMsPerUnit = 1000.0 * playback::kClocksPerUnit / 1193182.0;
 
 std::string ChunkName(uint16_t type) {
   switch (type) {
-    case playback::ChunkPalette256: return "palette_256";
-    case playback::ChunkWordDelta: return "word_delta";
-    case playback::ChunkPalette: return "palette_64";
-    case playback::ChunkLineDelta: return "line_delta";
-    case playback::ChunkBlack: return "black";
-    case playback::ChunkByteRun: return "byte_run";
-    case playback::ChunkCopy: return "copy";
-    case playback::ChunkThumbnail: return "thumbnail";
-    default: return "kind_" + std::to_string(type);
+    case playback::ChunkPalette256:
+      return "palette_256";
+    case playback::ChunkWordDelta:
+      return "word_delta";
+    case playback::ChunkPalette:
+      return "palette_64";
+    case playback::ChunkLineDelta:
+      return "line_delta";
+    case playback::ChunkBlack:
+      return "black";
+    case playback::ChunkByteRun:
+      return "byte_run";
+    case playback::ChunkCopy:
+      return "copy";
+    case playback::ChunkThumbnail:
+      return "thumbnail";
+    default:
+      return "kind_" + std::to_string(type);
   }
 }
 
@@ -68,9 +77,8 @@ Facts FactsOf(const std::string& file, const AnimationInMemory& animation) {
   facts.emplace_back("frame_time_ms", Decimal(frame_ms));
   facts.emplace_back("length_ms", Decimal(frame_ms * animation.frames));
   facts.emplace_back("ring_frame", Boolean(animation.ring_frame));
-  facts.emplace_back("cut_short_in_frame", animation.cut_short_in_frame
-                                               ? Number(*animation.cut_short_in_frame)
-                                               : Null());
+  facts.emplace_back("cut_short_in_frame",
+                     animation.cut_short_in_frame ? Number(*animation.cut_short_in_frame) : Null());
   if (animation.broken_in_frame) {
     facts.emplace_back("broken_record_in_frame", Number(*animation.broken_in_frame));
   }
@@ -107,7 +115,8 @@ Facts FactsOf(const std::string& file, const AnimationInMemory& animation) {
     const uint16_t aspect_x = playback::ReadU16(header + 38);
     const uint16_t aspect_y = playback::ReadU16(header + 40);
     if (aspect_x != 0 && aspect_y != 0) {
-      facts.emplace_back("aspect", String(std::to_string(aspect_x) + ":" + std::to_string(aspect_y)));
+      facts.emplace_back("aspect",
+                         String(std::to_string(aspect_x) + ":" + std::to_string(aspect_y)));
     }
   }
   return facts;

@@ -101,7 +101,9 @@ class FilePlayback {
 
   static double FileFrameUnits(const AnimationInMemory& animation,
                                const DirectPlayOptions& options) {
-    if (options.speed_jiffies) return static_cast<double>(*options.speed_jiffies) * playback::kUnitsPerJiffy;
+    if (options.speed_jiffies) {
+      return static_cast<double>(*options.speed_jiffies) * playback::kUnitsPerJiffy;
+    }
     if (animation.format == AnimationFormat::Fli) {
       return static_cast<double>(animation.speed) * playback::kUnitsPerJiffy;
     }
@@ -172,7 +174,8 @@ class FilePlayback {
 
   void Seek(int direction) {
     // At speed 0 a frame stands for one refresh on the screen.
-    const double frame_ms = std::max(UnitsToMs(file_frame_units_), UnitsToMs(playback::kUnitsPerJiffy));
+    const double frame_ms =
+        std::max(UnitsToMs(file_frame_units_), UnitsToMs(playback::kUnitsPerJiffy));
     const auto frames = std::max<int64_t>(1, std::llround(kSeekMs / frame_ms));
     ShowFrame(stepper_.frame() + direction * frames);
   }
@@ -181,18 +184,31 @@ class FilePlayback {
     const uint8_t character = console::ReadKey();
     if (character == 0) {
       switch (console::ReadKey()) {
-        case platform::scan::kRight: Seek(1); break;
-        case platform::scan::kLeft: Seek(-1); break;
-        case platform::scan::kHome: ShowFrame(1); break;
-        case platform::scan::kEnd: ShowFrame(LastFrame()); break;
-        case platform::scan::kPageDown: return AfterFile::Next;
-        case platform::scan::kPageUp: return AfterFile::Previous;
-        default: break;
+        case platform::scan::kRight:
+          Seek(1);
+          break;
+        case platform::scan::kLeft:
+          Seek(-1);
+          break;
+        case platform::scan::kHome:
+          ShowFrame(1);
+          break;
+        case platform::scan::kEnd:
+          ShowFrame(LastFrame());
+          break;
+        case platform::scan::kPageDown:
+          return AfterFile::Next;
+        case platform::scan::kPageUp:
+          return AfterFile::Previous;
+        default:
+          break;
       }
       return std::nullopt;
     }
     switch (console::UpCase(character)) {
-      case ' ': paused_ = !paused_; break;
+      case ' ':
+        paused_ = !paused_;
+        break;
       case '.':
         paused_ = true;
         StepForward();
@@ -201,20 +217,34 @@ class FilePlayback {
         paused_ = true;
         ShowFrame(static_cast<int64_t>(stepper_.frame()) - 1);
         break;
-      case ']': settings_.speed_steps = std::min(settings_.speed_steps + 1, kMostSpeedSteps); break;
-      case '[': settings_.speed_steps = std::max(settings_.speed_steps - 1, -kMostSpeedSteps); break;
-      case kBackspace: settings_.speed_steps = 0; break;
-      case 'L': settings_.loop = !settings_.loop; break;
-      case 'I': settings_.status_shown = !settings_.status_shown; break;
+      case ']':
+        settings_.speed_steps = std::min(settings_.speed_steps + 1, kMostSpeedSteps);
+        break;
+      case '[':
+        settings_.speed_steps = std::max(settings_.speed_steps - 1, -kMostSpeedSteps);
+        break;
+      case kBackspace:
+        settings_.speed_steps = 0;
+        break;
+      case 'L':
+        settings_.loop = !settings_.loop;
+        break;
+      case 'I':
+        settings_.status_shown = !settings_.status_shown;
+        break;
       case 'F':
         if (platform::Host* host = platform::Pc().host()) host->SetFullScreen(!host->FullScreen());
         break;
       case kEnter:
-      case 'N': return AfterFile::Next;
-      case 'P': return AfterFile::Previous;
+      case 'N':
+        return AfterFile::Next;
+      case 'P':
+        return AfterFile::Previous;
       case 'Q':
-      case kEsc: return AfterFile::EndProgram;
-      default: break;
+      case kEsc:
+        return AfterFile::EndProgram;
+      default:
+        break;
     }
     return std::nullopt;
   }
@@ -306,8 +336,8 @@ void DirectPlay(const std::vector<std::string>& given, const DirectPlayOptions& 
     } else {
       failures_in_a_row = 0;
       if (animation->cut_short_in_frame) {
-        problem = path + ": the file ends inside frame " +
-                  std::to_string(*animation->cut_short_in_frame);
+        problem =
+            path + ": the file ends inside frame " + std::to_string(*animation->cut_short_in_frame);
       } else if (animation->broken_in_frame) {
         problem = path + ": frame " + std::to_string(*animation->broken_in_frame) +
                   "'s record states a size below its header's";

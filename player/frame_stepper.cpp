@@ -34,8 +34,8 @@ void FrameStepper::Decode(uint32_t position) {
   } else {
     // The picture handed out anew for each frame: so the hosts count it as written.
     platform::Machine& pc = platform::Pc();
-    picture_.pixels = pc.VideoMode() == platform::kModeLinearGraphics ? pc.LinearFrameBuffer()
-                                                                        : pc.FrameBuffer();
+    picture_.pixels =
+        pc.VideoMode() == platform::kModeLinearGraphics ? pc.LinearFrameBuffer() : pc.FrameBuffer();
     playback::DecodeFlcFrame(animation_.Data(record), record.chunk_count, picture_);
   }
   position_ = position;
@@ -56,8 +56,8 @@ bool FrameStepper::Advance() {
 void FrameStepper::Restart() {
   platform::Machine& pc = platform::Pc();
   // Through the machine's own accessors, so that the hosts see the change.
-  uint8_t* pixels = pc.VideoMode() == platform::kModeLinearGraphics ? pc.LinearFrameBuffer()
-                                                                      : pc.FrameBuffer();
+  uint8_t* pixels =
+      pc.VideoMode() == platform::kModeLinearGraphics ? pc.LinearFrameBuffer() : pc.FrameBuffer();
   std::fill_n(pixels, picture_.pixel_count(), 0);
   pc.Out(platform::kPortDacWriteIndex, 0);
   for (const auto& entry : start_palette_) {

@@ -10,7 +10,7 @@ namespace player {
 
 struct StatusFacts {
   std::string name;
-  uint32_t frame = 1;   // 1-based
+  uint32_t frame = 1;  // 1-based
   uint32_t frames = 1;
   double file_frame_ms = 0;  // the frame time at the file's own speed (or --speed)
   double frame_ms = 0;       // the frame time now, after [ and ]

@@ -17,7 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 void PutU32At(fli_writer::Bytes& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
 }
 uint32_t ReadU32At(const fli_writer::Bytes& bytes, size_t at) {
   return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16) |
@@ -51,8 +52,8 @@ fli_writer::Bytes FiveFrames() {
   using namespace fli_writer;
   Animation animation;
   animation.header.speed = 3;
-  animation.frames.push_back(FrameOf({PaletteChunk({PalettePacket{0, {Rgb{1, 2, 3}}}}),
-                                      CopyChunk(Bytes(kPixels, 1))}));
+  animation.frames.push_back(
+      FrameOf({PaletteChunk({PalettePacket{0, {Rgb{1, 2, 3}}}}), CopyChunk(Bytes(kPixels, 1))}));
   const LineDeltaLine line = {LineDeltaPacket::Fill(0, 10, 2)};
   animation.frames.push_back(FrameOf({LineDeltaChunk(0, {line})}));
   animation.frames.push_back(FrameOf({PaletteChunk({PalettePacket{4, {Rgb{9, 9, 9}}}})}));
@@ -76,8 +77,10 @@ TEST_F(AnimationInfoTest, FliWholeWithoutItsRingFrameAndCutShort) {
     std::string facts;
   };
   const Case cases[] = {
-      {"whole.fli", whole, "\"ring_frame\": true, \"cut_short_in_frame\": null, \"palette_changes\": 3"},
-      {"no-ring.fli", no_ring, "\"ring_frame\": false, \"cut_short_in_frame\": null, \"palette_changes\": 2"},
+      {"whole.fli", whole,
+       "\"ring_frame\": true, \"cut_short_in_frame\": null, \"palette_changes\": 3"},
+      {"no-ring.fli", no_ring,
+       "\"ring_frame\": false, \"cut_short_in_frame\": null, \"palette_changes\": 2"},
       {"cut.fli", cut, "\"ring_frame\": false, \"cut_short_in_frame\": 2, \"palette_changes\": 1"},
       {"ring-cut.fli", ring_cut, "\"ring_frame\": false, \"cut_short_in_frame\": 6"},
   };
@@ -87,16 +90,18 @@ TEST_F(AnimationInfoTest, FliWholeWithoutItsRingFrameAndCutShort) {
     bool all_told = false;
     const std::string json = Json({path}, &all_told);
     EXPECT_TRUE(all_told);
-    EXPECT_EQ(json.rfind("[\n  {\"file\": \"" + path + "\", \"format\": \"FLI\", \"width\": 320, "
-                         "\"height\": 200, \"frames\": 5, \"speed_jiffies\": 3, "
-                         "\"frame_time_ms\": 41.8, \"length_ms\": 209.2, ",
+    EXPECT_EQ(json.rfind("[\n  {\"file\": \"" + path +
+                             "\", \"format\": \"FLI\", \"width\": 320, "
+                             "\"height\": 200, \"frames\": 5, \"speed_jiffies\": 3, "
+                             "\"frame_time_ms\": 41.8, \"length_ms\": 209.2, ",
                          0),
               0u)
         << json;
     EXPECT_NE(json.find(c.facts), std::string::npos) << json;
   }
   std::ostringstream text;
-  EXPECT_TRUE(player::WriteAnimationInfo({(folder_ / "whole.fli").string()}, player::InfoStyle::Text, text));
+  EXPECT_TRUE(player::WriteAnimationInfo({(folder_ / "whole.fli").string()},
+                                         player::InfoStyle::Text, text));
   EXPECT_NE(text.str().find("\nring_frame: true\ncut_short_in_frame: none\npalette_changes: 3\n"
                             "chunks: copy 1, line_delta 2, palette_64 3\n"),
             std::string::npos)
@@ -105,23 +110,25 @@ TEST_F(AnimationInfoTest, FliWholeWithoutItsRingFrameAndCutShort) {
 
 TEST_F(AnimationInfoTest, FlcWithItsCreationFieldsAndFilesThatAreNoAnimation) {
   using namespace fli_writer;
-  fli_writer::Bytes flc = EncodeFlcFile(EncodeFlcAnimation(
-      std::vector<Picture>(3, Picture(64 * 40, 2)), std::vector<Palette256>(3, Palette256{}), 64,
-      40, 70));
+  fli_writer::Bytes flc =
+      EncodeFlcFile(EncodeFlcAnimation(std::vector<Picture>(3, Picture(64 * 40, 2)),
+                                       std::vector<Palette256>(3, Palette256{}), 64, 40, 70));
   PutU32At(flc, 26, 0x464C4942);  // creator
   const std::string path = Write("made.flc", flc);
   const std::string text_file = Write("notes.flc", fli_writer::Bytes(200, 'x'));
   bool all_told = true;
   const std::string json = Json({path, text_file, (folder_ / "missing.fli").string()}, &all_told);
   EXPECT_FALSE(all_told);
-  EXPECT_NE(json.find("{\"file\": \"" + path + "\", \"format\": \"FLC\", \"width\": 64, "
+  EXPECT_NE(json.find("{\"file\": \"" + path +
+                      "\", \"format\": \"FLC\", \"width\": 64, "
                       "\"height\": 40, \"frames\": 3, \"speed_ms\": 70, \"frame_time_ms\": 70.0, "
                       "\"length_ms\": 210.0, \"ring_frame\": true, \"cut_short_in_frame\": null"),
             std::string::npos)
       << json;
   EXPECT_NE(json.find("\"creator\": \"0x464C4942\""), std::string::npos) << json;
-  EXPECT_NE(json.find("{\"file\": \"" + text_file + "\", \"error\": \"not an FLI or FLC animation\"}"),
-            std::string::npos);
+  EXPECT_NE(
+      json.find("{\"file\": \"" + text_file + "\", \"error\": \"not an FLI or FLC animation\"}"),
+      std::string::npos);
   EXPECT_NE(json.find("\"error\": \"No such file or directory\"}\n]\n"), std::string::npos) << json;
 }
 

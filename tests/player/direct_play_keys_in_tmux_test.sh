@@ -18,7 +18,8 @@ def animation(name, frames, speed, ring=True, first=1):
         packets = struct.pack("<HBB", 1, 1, 1) + colour
         return struct.pack("<IH", 6 + len(packets), 11) + packets
     picture = struct.pack("<IH", 6 + 64000, 16) + bytes([1]) * 64000
-    records = [struct.pack("<IHH8x", 16 + 6 + 7 + len(picture), 0xF1FA, 2) + palette(first) + picture]
+    first_record = palette(first) + picture
+    records = [struct.pack("<IHH8x", 16 + len(first_record), 0xF1FA, 2) + first_record]
     for k in range(first + 1, first + frames):
         records.append(struct.pack("<IHH8x", 16 + 13, 0xF1FA, 1) + palette(k))
     if ring:
@@ -76,7 +77,8 @@ keys Home
 wait_for "frame 1 / 20"
 wait_for_frame 1
 # The status line has the last row; the picture keeps the rows above it.
-[[ "$(screen | tail -1)" == *"steps.fli  frame 1 / 20  0:00.0 / 0:03.9  5.1 fps  paused  looping"* ]] ||
+status_line="steps.fli  frame 1 / 20  0:00.0 / 0:03.9  5.1 fps  paused  looping"
+[[ "$(screen | tail -1)" == *"$status_line"* ]] ||
   fail "the last row is not the status line: $(screen | tail -1)"
 keys ]
 wait_for "6.4 fps (x1.25)"
@@ -87,8 +89,7 @@ wait_for "5.1 fps  paused"
 keys Space
 # Moving again: the status line goes with the pause, and the frames go on.
 wait_for_frame 3
-expect_last_row_blank() { [[ -z "$(screen | tail -1 | tr -d ' ')" ]] || fail "status line left: $(screen | tail -1)"; }
-expect_last_row_blank
+[[ -z "$(screen | tail -1 | tr -d ' ')" ]] || fail "status line left: $(screen | tail -1)"
 keys i
 wait_for "looping"
 keys q

@@ -88,8 +88,8 @@ start() {
   "$@" >"$work/out" 2>"$work/err" &
   app_pid=$!
   background+=("$app_pid")
-  window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1) ||
-    fail "no window ($(cat "$work/err"))"
+  window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null |
+    head -n 1) || fail "no window ($(cat "$work/err"))"
   timeout 10 xdotool windowfocus --sync "$window" || fail "cannot focus the window"
 }
 finish() {
@@ -109,7 +109,11 @@ start "$pelvano" --window --loop "$work/steps.fli"
 key space
 wait_for_title "paused  looping - pelvano"
 paused=$(title | grep -oE 'frame [0-9]+' | awk '{ print $2 }')
-if ((paused < 2 || paused > 18)); then key Home period period; paused=3; wait_for_title "frame 3 / 20"; fi
+if ((paused < 2 || paused > 18)); then
+  key Home period period
+  paused=3
+  wait_for_title "frame 3 / 20"
+fi
 wait_for_frame "$paused"
 shoot
 cp "$work/shot.ppm" "$work/paused.ppm"

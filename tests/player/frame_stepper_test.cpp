@@ -4,7 +4,6 @@
 #include "player/frame_stepper.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -25,14 +24,16 @@ namespace fs = std::filesystem;
 // What the screen shows: the picture's indices and the colours the display shows for them.
 std::vector<uint8_t> Screen(const platform::Machine& machine) {
   const auto picture = machine.Picture();
-  std::vector<uint8_t> screen(picture->pixels,
-                              picture->pixels + static_cast<size_t>(picture->width) * picture->height);
-  for (const auto& colour : machine.ShownColours()) screen.insert(screen.end(), colour.begin(), colour.end());
+  std::vector<uint8_t> screen(
+      picture->pixels, picture->pixels + static_cast<size_t>(picture->width) * picture->height);
+  for (const auto& colour : machine.ShownColours())
+    screen.insert(screen.end(), colour.begin(), colour.end());
   return screen;
 }
 
 // Each frame record's screen as the system's player shows it, frame 1 to the ring frame.
-std::vector<std::vector<uint8_t>> PlayerScreens(const std::string& path, player::AnimationFormat format) {
+std::vector<std::vector<uint8_t>> PlayerScreens(const std::string& path,
+                                                player::AnimationFormat format) {
   platform::HeadlessPc pc;
   std::vector<std::vector<uint8_t>> screens;
   pc.Run([&] {
@@ -105,11 +106,13 @@ TEST(FrameStepper, EveryWayToAFrameShowsThePlayersPictureInFixtures) {
   Animation fli;
   Bytes picture(kPixels, 0);
   for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * 7 / 320);
-  fli.frames.push_back(FrameOf({PaletteChunk({PalettePacket{0, std::vector<Rgb>(256, Rgb{10, 20, 30})}}),
-                                CopyChunk(picture)}));
+  fli.frames.push_back(
+      FrameOf({PaletteChunk({PalettePacket{0, std::vector<Rgb>(256, Rgb{10, 20, 30})}}),
+               CopyChunk(picture)}));
   const LineDeltaLine changed_line = {LineDeltaPacket::Fill(10, 40, 3),
                                       LineDeltaPacket::Literal(5, Bytes{1, 2, 3})};
-  fli.frames.push_back(FrameOf({LineDeltaChunk(50, {changed_line, LineDeltaLine{}, changed_line})}));
+  fli.frames.push_back(
+      FrameOf({LineDeltaChunk(50, {changed_line, LineDeltaLine{}, changed_line})}));
   const ByteRunLine run_line = {ByteRunPacket::Run(127, 9), ByteRunPacket::Literal(Bytes(66, 4)),
                                 ByteRunPacket::Run(127, 2)};
   fli.frames.push_back(FrameOf({ByteRunChunk(std::vector<ByteRunLine>(200, run_line))}));
@@ -130,7 +133,8 @@ TEST(FrameStepper, EveryWayToAFrameShowsThePlayersPictureInFixtures) {
     palette[static_cast<size_t>(k)] = Rgb{200, static_cast<uint8_t>(40 * k), 9};
     palettes.push_back(palette);
   }
-  WriteFile(folder / "deltas.flc", EncodeFlcFile(EncodeFlcAnimation(pictures, palettes, 37, 23, 50)));
+  WriteFile(folder / "deltas.flc",
+            EncodeFlcFile(EncodeFlcAnimation(pictures, palettes, 37, 23, 50)));
   ExpectEveryWayToAFrameShowsThePlayersPicture((folder / "kinds.fli").string());
   ExpectEveryWayToAFrameShowsThePlayersPicture((folder / "deltas.flc").string());
   fs::remove_all(folder);

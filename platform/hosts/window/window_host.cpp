@@ -344,7 +344,8 @@ void WindowHost::PresentIfDue(Machine& machine) {
                     wanted_.cursor_column == shown_.cursor_column &&
                     wanted_.cursor_row == shown_.cursor_row &&
                     wanted_.cursor_shown == shown_.cursor_shown &&
-                    wanted_.blink_on == shown_.blink_on && wanted_.status == shown_.status;
+                    wanted_.blink_on == shown_.blink_on &&
+                    wanted_.status == shown_.status;
   if (same && !window_dirty_) return;
   // A screen of another shape leaves black where the last one was shown.
   if (wanted_.aspect_width != shown_.aspect_width || wanted_.aspect_height != shown_.aspect_height) {
