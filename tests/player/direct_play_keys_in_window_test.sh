@@ -63,6 +63,12 @@ shoot() { timeout 10 xwd -silent -id "$window" | convert xwd:- "$work/shot.ppm";
 pixel() { convert "$work/shot.ppm" -format "%[pixel:p{$1,$2}]" info:; }
 size() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }'; }
 title() { xdotool getwindowname "$window"; }
+# The status line's grey text on black in the shot's last 32 rows, where the picture is not.
+status_row_shown() {
+  local colours
+  colours=$(convert "$work/shot.ppm" -crop 1280x32+0+928 -unique-colors txt:-)
+  grep -q "#AAAAAA" <<<"$colours" && grep -q "#000000" <<<"$colours"
+}
 middle_pixel() {
   shoot
   local geometry
@@ -121,8 +127,7 @@ sleep 1
 shoot
 cmp -s "$work/shot.ppm" "$work/paused.ppm" || fail "the picture moved while paused"
 # The status line is drawn below the picture, grey on black, in the window's last rows.
-status_row=$(convert "$work/shot.ppm" -crop 1280x32+0+928 -format '%[fx:maxima.r]' info:)
-[ "$status_row" != 0 ] || fail "no status line below the picture"
+status_row_shown || fail "no status line below the picture"
 key period
 wait_for_title "frame $((paused + 1)) / 20"
 wait_for_frame $((paused + 1))
@@ -140,6 +145,24 @@ wait_for_title pelvano
 [ "$(title)" = pelvano ] || fail "the title is '$(title)' once going on"
 key q
 finish
+
+echo "--- the status line below the picture where SDL draws (a server without MIT-SHM)"
+main_display=$DISPLAY
+another_xvfb no-shm -screen 0 1280x1024x24 -extension MIT-SHM
+export DISPLAY=$xvfb_display
+start "$pelvano" --window --loop "$work/steps.fli"
+key space
+wait_for_title "paused  looping - pelvano"
+shown=
+for _ in $(seq 50); do
+  shoot
+  status_row_shown && shown=yes && break
+  sleep 0.1
+done
+[ -n "$shown" ] || fail "no status line below the picture drawn by SDL"
+key q
+finish
+export DISPLAY=$main_display
 
 echo "--- a large FLC opens a window of its size"
 start "$pelvano" --window --loop "$work/big.flc"
