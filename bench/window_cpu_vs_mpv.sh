@@ -7,13 +7,16 @@
 # server's share while it draws for each (work the program may have handed to it). Fails when
 # pelvano takes more than a tenth of mpv's processor time or a quarter of its memory.
 #
-#   bench/window_cpu_vs_mpv.sh [BUILD_DIR [ROUNDS [SECONDS]]]     (default: build, 3, 8)
+#   bench/window_cpu_vs_mpv.sh [BUILD_DIR [ROUNDS [SECONDS [direct]]]]   (default: build, 3, 8)
+#
+# With `direct`, pelvano plays the file as `pelvano --loop FILE` instead of from its menu.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 rounds=${2:-3}
 seconds=${3:-8}
+direct=${4:-}
 for needed in "$build/bin/pelvano" "$build/bin/window_cpu_animation" "$build/animations/OXTA.DAT"; do
   [ -e "$needed" ] || { echo "missing $needed: build first" >&2; exit 2; }
 done
@@ -66,6 +69,18 @@ measure() {
 window_of() { timeout 20 xdotool search --sync --onlyvisible --pid "$1" | head -n 1; }
 
 ours() {
+  if [ "$direct" = direct ]; then
+    (cd "$work" && exec "$build/bin/pelvano" --window --loop ANIM70.FLI >"$work/pelvano.out" \
+      2>"$work/pelvano.err") &
+    local pid=$!
+    background+=("$pid")
+    window_of "$pid" >/dev/null
+    sleep 2
+    measure "$pid"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    return
+  fi
   (cd "$work" && exec "$build/bin/pelvano" >"$work/pelvano.out" 2>"$work/pelvano.err") &
   local pid=$! window
   background+=("$pid")

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/bounded_flc_picture.h"
 #include "fuzz/frame_buffer_guard.h"
 #include "platform/hosts/headless/headless_host.h"
 #include "playback/flc_format.h"
@@ -28,25 +29,6 @@ namespace {
 // 256 BIOS ticks per poll: a frame time passes in a few polls, even the longest an FLC header can
 // state (waited as one day), so that slow files do not slow the fuzzing.
 constexpr uint64_t kClocksPerPoll = uint64_t{65536} * 256;
-
-constexpr uint32_t kPixelBudget = uint32_t{1} << 20;
-constexpr size_t kWidthAt = 8;
-constexpr size_t kHeightAt = 10;
-
-// The input with its picture's height bounded as above.
-std::vector<uint8_t> Bounded(const uint8_t* data, size_t size) {
-  std::vector<uint8_t> file(data, data + size);
-  if (size < kHeightAt + 2) return file;
-  const uint32_t width = playback::ReadU16(file.data() + kWidthAt);
-  const uint32_t height = playback::ReadU16(file.data() + kHeightAt);
-  if (width == 0 || width > playback::kFlcMaxSide || height > playback::kFlcMaxSide) return file;
-  if (width * height > kPixelBudget) {
-    const uint32_t bounded = kPixelBudget / width;
-    file[kHeightAt] = static_cast<uint8_t>(bounded);
-    file[kHeightAt + 1] = static_cast<uint8_t>(bounded >> 8);
-  }
-  return file;
-}
 
 const std::string& InputPath() {
   static const std::string path =
@@ -63,7 +45,7 @@ const std::string& InputPath() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
-    const std::vector<uint8_t> bounded = Bounded(data, size);
+    const std::vector<uint8_t> bounded = fuzz::BoundedFlcPicture(data, size);
     std::ofstream file(InputPath(), std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bounded.data()),
                static_cast<std::streamsize>(bounded.size()));

@@ -387,6 +387,16 @@ int main(int argc, char** argv) {
         {"long_line", std::string(300, '1') + "\r\n"},
     };
     for (const auto& [name, text] : configurations) Write(config, name, BytesOf(text));
+
+    // Direct play steps through the same files as the two once-playbacks.
+    const fs::path direct = fs::path(argv[1]) / "direct_play";
+    fs::create_directories(direct);
+    for (const fs::path& from : {play, flc_play}) {
+      for (const auto& entry : fs::directory_iterator(from)) {
+        fs::copy_file(entry.path(), direct / entry.path().filename(),
+                      fs::copy_options::overwrite_existing);
+      }
+    }
   } catch (const std::exception& error) {
     std::cerr << "make_seed_corpus: " << error.what() << '\n';
     return 1;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
+#include <string>
 
 #include "platform/machine.h"
 
@@ -32,6 +34,15 @@ class Host {
   // Whether it is written in the text screen's colours: only where standard output is a
   // terminal that shows them (a file or a pipe gets plain text).
   virtual TranscriptColours TranscriptInColour() const { return {}; }
+
+  // Direct play's status line (file, frame, time, speed), "" for none: the window shows it as
+  // its title and below the picture, the terminal on its last row. Called only when it changes.
+  virtual void SetStatusLine(const std::string& /*text*/) {}
+  // Full screen, where the host has one.
+  virtual void SetFullScreen(bool /*on*/) {}
+  virtual bool FullScreen() const { return false; }
+  // A file dropped on the window since the last call (its path), or nullopt.
+  virtual std::optional<std::string> TakeDroppedFile() { return std::nullopt; }
 };
 
 }  // namespace platform

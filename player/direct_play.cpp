@@ -1,129 +1,372 @@
 #include "player/direct_play.h"
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <optional>
+#include <set>
 
 #include "platform/console.h"
+#include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/run_error.h"
-#include "playback/flc_player.h"
-#include "playback/fli_player.h"
-#include "player/animation_check.h"
+#include "platform/scan_codes.h"
+#include "playback/frame_clock.h"
+#include "player/animation_in_memory.h"
+#include "player/frame_stepper.h"
+#include "player/status_line.h"
 
 namespace player {
 
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kEnter = 0x0D;
+constexpr uint8_t kBackspace = 0x08;
 
-// Thrown by the key watch out of a once-playback, which itself never looks at the keyboard.
-struct KeyDuringPlayback {};
+constexpr double kUnitsPerSecond = 1193182.0 / playback::kClocksPerUnit;
+constexpr double kSeekMs = 5000;
+constexpr double kSpeedStep = 1.25;
+constexpr int kMostSpeedSteps = 20;  // x or / 1.25^20, about 87
+// Within a tick a reading may come up to 255 units below the one before; a drop of a whole tick
+// or more is the tick count starting again at midnight.
+constexpr int64_t kUnitsPerTick = 256;
+constexpr int64_t kUnitsPerDay = int64_t{platform::kTicksPerDay} * kUnitsPerTick;
 
-// The key watch for the length of one playback.
-class KeyWatch {
+enum class AfterFile { Next, Previous, Dropped, EndProgram };
+
+// The frame clock's readings as one count that goes on past midnight.
+class PlayClock {
  public:
-  KeyWatch() {
-    platform::Pc().key_watch = [](platform::Machine&) { throw KeyDuringPlayback{}; };
+  PlayClock() {
+    playback::ProgramTimer();
+    last_ = playback::TimerNow();
   }
-  ~KeyWatch() { platform::Pc().key_watch = nullptr; }
-  KeyWatch(const KeyWatch&) = delete;
-  KeyWatch& operator=(const KeyWatch&) = delete;
+  int64_t Now() {
+    const int32_t now = playback::TimerNow();
+    if (int64_t{last_} - now >= kUnitsPerTick) days_ += kUnitsPerDay;
+    last_ = now;
+    return days_ + now;
+  }
+  bool LastReadingHasFraction() const { return (last_ & 0xFF) != 0; }
+
+ private:
+  int32_t last_ = 0;
+  int64_t days_ = 0;
 };
 
-enum class AfterFile { Next, EndProgram };
-
-// Takes the key that ended a playback. Ctrl-Break ends the program there, as at any key read.
-AfterFile TakeKey() {
-  const uint8_t key = console::ReadKey();
-  if (key == 0) {
-    console::ReadKey();  // an extended key's scan code
-    return AfterFile::Next;
-  }
-  return key == 'q' || key == 'Q' || key == kEsc ? AfterFile::EndProgram : AfterFile::Next;
-}
-
-// What one playback showed.
-struct Shown {
-  uint32_t pictures = 0;
-  std::optional<uint32_t> cut_short_in_frame;  // as the player found it
+// What stays from one file to the next: the keys' settings.
+struct Settings {
+  bool loop = false;
+  bool status_shown = false;
+  int speed_steps = 0;  // ] adds one, [ takes one away
 };
 
-// The player's own steps, as a playback entry takes them, with the speed set between Init and
-// Play.
-template <typename Player>
-Shown PlayFli(const std::string& name, const DirectPlayOptions& options) {
-  Player player;
-  if (!player.Init()) return {};
-  Shown shown;
-  player.frame_observer = [&shown](uint32_t) { ++shown.pictures; };
-  if (options.speed_jiffies) {
-    player.SetSpeed(*options.speed_jiffies);
-  } else {
-    player.UseFileSpeed();
-  }
-  player.Play(name);
-  player.Done();
-  return shown;
-}
+class FilePlayback {
+ public:
+  FilePlayback(const std::string& name, const AnimationInMemory& animation,
+               const DirectPlayOptions& options, Settings& settings,
+               std::optional<std::string>& dropped)
+      : name_(name),
+        animation_(animation),
+        settings_(settings),
+        dropped_(dropped),
+        stepper_(animation),
+        file_frame_units_(FileFrameUnits(animation, options)) {}
 
-Shown PlayFlc(const std::string& name, const DirectPlayOptions& options) {
-  playback::FlcPlayer player;
-  Shown shown;
-  player.frame_observer = [&shown](uint32_t) { ++shown.pictures; };
-  player.cut_short_observer = [&shown](uint32_t record) { shown.cut_short_in_frame = record; };
-  if (options.speed_jiffies) player.SetSpeed(*options.speed_jiffies);
-  player.Play(name, options.loop);
-  return shown;
-}
-
-Shown PlayChecked(const CheckedAnimation& file, const DirectPlayOptions& options) {
-  if (file.format() == AnimationFormat::Flc) return PlayFlc(file.player_name(), options);
-  Shown shown = options.loop ? PlayFli<playback::FliLoopPlayer>(file.player_name(), options)
-                             : PlayFli<playback::FliPlayer>(file.player_name(), options);
-  shown.cut_short_in_frame = file.cut_short_in_frame();
-  return shown;
-}
-
-AfterFile PlayOne(const std::string& path, const DirectPlayOptions& options,
-                  std::vector<std::string>& messages, bool& failed) {
-  const CheckedAnimation file(path);
-  if (!file.problem().empty()) {
-    messages.push_back(path + ": " + file.problem());
-    failed = true;
-    return AfterFile::Next;
-  }
-  Shown shown;
-  if (options.loop) {
-    shown = PlayChecked(file, options);
-  } else {
-    try {
-      const KeyWatch watch;
-      shown = PlayChecked(file, options);
-    } catch (const KeyDuringPlayback&) {
-      // Ended early: back to the text screen, as the end of a playback leaves it.
-      platform::Pc().SetVideoMode(platform::kModeText80x25);
-      return TakeKey();
+  AfterFile Play() {
+    double deadline = static_cast<double>(clock_.Now()) + FrameUnits();
+    for (;;) {
+      ShowStatus();
+      const Wake wake = WaitUntil(paused_ ? std::nullopt : std::optional(deadline));
+      if (wake == Wake::Dropped) return AfterFile::Dropped;
+      if (wake == Wake::Deadline) {
+        if (!PlaybackStep()) return AfterFile::Next;
+        // Each frame's time counts from the deadline before it, so that many frames last their
+        // time together; a frame late by its own time or more counts from now.
+        const auto now = static_cast<double>(clock_.Now());
+        const double units = FrameUnits();
+        deadline = now - deadline < units ? deadline + units : now + units;
+        continue;
+      }
+      const std::optional<AfterFile> after = TakeKey();
+      if (after) return *after;
+      // After a key the frame on the screen gets its whole time.
+      deadline = static_cast<double>(clock_.Now()) + FrameUnits();
     }
   }
-  if (shown.cut_short_in_frame) {
-    messages.push_back(path + ": the file ends inside frame " +
-                       std::to_string(*shown.cut_short_in_frame));
-    failed = true;
-  } else if (shown.pictures == 0) {
-    messages.push_back(path + ": cannot be opened for playing");
-    failed = true;
+
+ private:
+  enum class Wake { Key, Deadline, Dropped };
+
+  static double FileFrameUnits(const AnimationInMemory& animation,
+                               const DirectPlayOptions& options) {
+    if (options.speed_jiffies) {
+      return static_cast<double>(*options.speed_jiffies) * playback::kUnitsPerJiffy;
+    }
+    if (animation.format == AnimationFormat::Fli) {
+      return static_cast<double>(animation.speed) * playback::kUnitsPerJiffy;
+    }
+    return std::min(animation.speed * kUnitsPerSecond / 1000, static_cast<double>(kUnitsPerDay));
   }
-  // The key that ended a continuous playback is still waiting.
-  return console::KeyWaiting() ? TakeKey() : AfterFile::Next;
+  double FrameUnits() const {
+    return file_frame_units_ * std::pow(kSpeedStep, -settings_.speed_steps);
+  }
+  static double UnitsToMs(double units) { return units * 1000 / kUnitsPerSecond; }
+
+  // The last frame that can be shown (a file cut short has fewer than its header says).
+  uint32_t LastFrame() const { return std::min(animation_.frames, stepper_.positions()); }
+  bool AtRing() const { return stepper_.position() >= animation_.frames; }
+
+  // Until a key, a dropped file or the deadline (none: no deadline).
+  Wake WaitUntil(std::optional<double> deadline) {
+    platform::Machine& pc = platform::Pc();
+    for (;;) {
+      // Ctrl-Break ends the program at the key read, as everywhere.
+      if (console::KeyWaiting() || pc.BreakPending()) return Wake::Key;
+      if (platform::Host* host = pc.host()) {
+        if ((dropped_ = host->TakeDroppedFile())) return Wake::Dropped;
+      }
+      const int64_t now = clock_.Now();
+      if (deadline && static_cast<double>(now) > *deadline) return Wake::Deadline;
+      // Until then nothing needs the processor but input, which wakes the host.
+      constexpr int64_t kLongestNap = 1 << 12;  // timer units: about a second
+      const int64_t nap =
+          deadline ? std::min<int64_t>(static_cast<int64_t>(*deadline) - now, kLongestNap)
+                   : kLongestNap;
+      if (nap > 0 && clock_.LastReadingHasFraction()) {
+        pc.ExpectTimerWait(static_cast<uint64_t>(nap) * playback::kClocksPerUnit);
+      }
+    }
+  }
+
+  // The next record, as a playback goes on: false when the playback is over.
+  bool PlaybackStep() {
+    // Once, the playback ends after its last frame's time: the ring frame would show frame 1
+    // again.
+    const bool last = stepper_.position() + 1 >= LastFrame() && !AtRing();
+    if (!settings_.loop && (last || AtRing())) return false;
+    if (stepper_.Advance()) return true;
+    // The last frame of a file without its ring frame, or of one cut short.
+    if (!settings_.loop) return false;
+    stepper_.Restart();
+    return true;
+  }
+
+  void StepForward() {
+    if (AtRing() || stepper_.position() + 1 < LastFrame()) {
+      stepper_.Advance();
+    } else if (settings_.loop) {
+      // From the last frame to frame 1, as a looping playback goes.
+      if (!stepper_.Advance()) stepper_.Restart();
+    }
+  }
+
+  void ShowFrame(int64_t frame) {
+    const auto last = static_cast<int64_t>(LastFrame());
+    if (settings_.loop) {
+      frame = ((frame - 1) % last + last) % last + 1;
+    } else {
+      frame = std::clamp<int64_t>(frame, 1, last);
+    }
+    stepper_.ShowPosition(static_cast<uint32_t>(frame - 1));
+  }
+
+  void Seek(int direction) {
+    // At speed 0 a frame stands for one refresh on the screen.
+    const double frame_ms =
+        std::max(UnitsToMs(file_frame_units_), UnitsToMs(playback::kUnitsPerJiffy));
+    const auto frames = std::max<int64_t>(1, std::llround(kSeekMs / frame_ms));
+    ShowFrame(stepper_.frame() + direction * frames);
+  }
+
+  std::optional<AfterFile> TakeKey() {
+    const uint8_t character = console::ReadKey();
+    if (character == 0) {
+      switch (console::ReadKey()) {
+        case platform::scan::kRight:
+          Seek(1);
+          break;
+        case platform::scan::kLeft:
+          Seek(-1);
+          break;
+        case platform::scan::kHome:
+          ShowFrame(1);
+          break;
+        case platform::scan::kEnd:
+          ShowFrame(LastFrame());
+          break;
+        case platform::scan::kPageDown:
+          return AfterFile::Next;
+        case platform::scan::kPageUp:
+          return AfterFile::Previous;
+        default:
+          break;
+      }
+      return std::nullopt;
+    }
+    switch (console::UpCase(character)) {
+      case ' ':
+        paused_ = !paused_;
+        break;
+      case '.':
+        paused_ = true;
+        StepForward();
+        break;
+      case ',':
+        paused_ = true;
+        ShowFrame(static_cast<int64_t>(stepper_.frame()) - 1);
+        break;
+      case ']':
+        settings_.speed_steps = std::min(settings_.speed_steps + 1, kMostSpeedSteps);
+        break;
+      case '[':
+        settings_.speed_steps = std::max(settings_.speed_steps - 1, -kMostSpeedSteps);
+        break;
+      case kBackspace:
+        settings_.speed_steps = 0;
+        break;
+      case 'L':
+        settings_.loop = !settings_.loop;
+        break;
+      case 'I':
+        settings_.status_shown = !settings_.status_shown;
+        break;
+      case 'F':
+        if (platform::Host* host = platform::Pc().host()) host->SetFullScreen(!host->FullScreen());
+        break;
+      case kEnter:
+      case 'N':
+        return AfterFile::Next;
+      case 'P':
+        return AfterFile::Previous;
+      case 'Q':
+      case kEsc:
+        return AfterFile::EndProgram;
+      default:
+        break;
+    }
+    return std::nullopt;
+  }
+
+  void ShowStatus() {
+    std::string line;
+    if (settings_.status_shown || paused_) {
+      line = StatusLine(StatusFacts{
+          .name = std::filesystem::path(name_).filename().string(),
+          .frame = stepper_.frame(),
+          .frames = animation_.frames,
+          .file_frame_ms = UnitsToMs(file_frame_units_),
+          .frame_ms = UnitsToMs(FrameUnits()),
+          .paused = paused_,
+          .looping = settings_.loop,
+      });
+    }
+    if (line == shown_status_) return;
+    shown_status_ = line;
+    if (platform::Host* host = platform::Pc().host()) host->SetStatusLine(line);
+  }
+
+  const std::string& name_;
+  const AnimationInMemory& animation_;
+  Settings& settings_;
+  std::optional<std::string>& dropped_;
+  PlayClock clock_;
+  FrameStepper stepper_;
+  double file_frame_units_ = 0;
+  bool paused_ = false;
+  std::string shown_status_;
+};
+
+// The file or standard input ("-", read once and kept for a second playing).
+std::optional<AnimationInMemory> Read(const std::string& path,
+                                      std::optional<std::vector<uint8_t>>& standard_input,
+                                      std::string& problem) {
+  if (path != "-") return ReadAnimation(path, problem);
+  if (!standard_input) {
+    standard_input = ReadWholeFile(path, problem);
+    if (!standard_input) {
+      standard_input = std::vector<uint8_t>{};
+      return std::nullopt;
+    }
+  }
+  return ParseAnimation(*standard_input, problem);
+}
+
+// The animation when it has a frame to show.
+std::optional<AnimationInMemory> Open(const std::string& path,
+                                      std::optional<std::vector<uint8_t>>& standard_input,
+                                      std::string& problem) {
+  std::optional<AnimationInMemory> animation = Read(path, standard_input, problem);
+  if (!animation || !animation->records.empty()) return animation;
+  problem = animation->broken_in_frame ? "frame 1's record states a size below its header's"
+                                       : "the file ends inside frame 1";
+  return std::nullopt;
 }
 
 }  // namespace
 
-void DirectPlay(const std::vector<std::string>& files, const DirectPlayOptions& options,
+void DirectPlay(const std::vector<std::string>& given, const DirectPlayOptions& options,
                 std::vector<std::string>& messages) {
-  bool failed = false;
-  for (const std::string& path : files) {
-    if (PlayOne(path, options, messages, failed) == AfterFile::EndProgram) break;
+  std::vector<std::string> files = given;
+  Settings settings{.loop = options.loop};
+  if (options.full_screen) {
+    if (platform::Host* host = platform::Pc().host()) host->SetFullScreen(true);
   }
+  std::optional<std::vector<uint8_t>> standard_input;
+  std::set<std::string> named;  // each file's message once, however often the list comes round
+  bool failed = false;
+  // Files that could not be played one after another: the whole list of them ends the round.
+  size_t failures_in_a_row = 0;
+  AfterFile last_move = AfterFile::Next;
+  size_t index = 0;
+  while (index < files.size() && failures_in_a_row < files.size()) {
+    const std::string path = files[index];
+    std::string problem;
+    std::optional<AnimationInMemory> animation = Open(path, standard_input, problem);
+    AfterFile after = AfterFile::Next;
+    std::optional<std::string> dropped;
+    if (!animation) {
+      problem = path + ": " + problem;
+      ++failures_in_a_row;
+      // Passed over in the direction the person was going.
+      if (last_move == AfterFile::Previous && (index > 0 || options.loop_list)) {
+        after = AfterFile::Previous;
+      }
+    } else {
+      failures_in_a_row = 0;
+      if (animation->cut_short_in_frame) {
+        problem =
+            path + ": the file ends inside frame " + std::to_string(*animation->cut_short_in_frame);
+      } else if (animation->broken_in_frame) {
+        problem = path + ": frame " + std::to_string(*animation->broken_in_frame) +
+                  "'s record states a size below its header's";
+      }
+      after = FilePlayback(path, *animation, options, settings, dropped).Play();
+      last_move = after;
+    }
+    if (!problem.empty()) {
+      failed = true;
+      if (named.insert(problem).second) messages.push_back(problem);
+    }
+    if (after == AfterFile::EndProgram) break;
+    if (after == AfterFile::Dropped) {
+      files.insert(files.begin() + static_cast<std::ptrdiff_t>(index) + 1, *dropped);
+      ++index;
+    } else if (after == AfterFile::Previous) {
+      if (index > 0) {
+        --index;
+      } else if (options.loop_list) {
+        index = files.size() - 1;
+      }
+    } else {
+      ++index;
+    }
+    if (index == files.size() && options.loop_list) index = 0;
+  }
+  platform::Machine& pc = platform::Pc();
+  if (platform::Host* host = pc.host()) host->SetStatusLine("");
+  pc.SetVideoMode(platform::kModeText80x25);
   if (failed) platform::Halt(kExitFileNotPlayed);
 }
 

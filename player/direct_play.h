@@ -1,7 +1,8 @@
-// pelvano FILE...: each file (FLI, or FLC of any size) played in turn with the system's own
-// players, without the intro, the menu or PELVANO.CFG. Once (the key watch below ends a playback
-// early: q or Esc ends the program, any other key goes on to the next file), or again and again
-// until a key with --loop; at the file's own speed unless one is given.
+// pelvano FILE...: each file (FLI, or FLC of any size) read whole into memory and played in turn
+// with the system's frame decoders and frame clock, without the intro, the menu or PELVANO.CFG;
+// once, or again and again with --loop, at the file's own speed unless one is given. During a
+// playback the keys pause, step, seek, change the speed, loop, go to the next or previous file
+// or end; a status line tells the file, the frame and the time.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,8 @@ namespace player {
 struct DirectPlayOptions {
   bool loop = false;
   std::optional<uint16_t> speed_jiffies;  // nullopt: each file's own speed
+  bool loop_list = false;                 // the whole list again and again
+  bool full_screen = false;
 };
 
 // The most --speed takes: 504 jiffies make 32,760 timer units, the longest frame time the
@@ -23,9 +26,10 @@ inline constexpr uint16_t kMaxSpeedJiffies = 504;
 // The exit code when a file could not be played.
 inline constexpr int kExitFileNotPlayed = 1;
 
-// Plays `files` on the installed machine. A file that cannot be played is passed over with a
-// line naming it appended to `messages` ("FILE: reason"), which the caller writes on standard
-// error once the host has given the screen back; the program then ends with kExitFileNotPlayed.
+// Plays `files` ("-": standard input, read once) on the installed machine. A file that cannot
+// be played, or only in part, is named with a line appended to `messages` ("FILE: reason"),
+// which the caller writes on standard error once the host has given the screen back; the
+// program then ends with kExitFileNotPlayed.
 void DirectPlay(const std::vector<std::string>& files, const DirectPlayOptions& options,
                 std::vector<std::string>& messages);
 

@@ -9,7 +9,9 @@
 #include "platform/command_line.h"
 #include "platform/hosts/host_choice.h"
 #include "platform/standard_streams.h"
+#include "player/animation_info.h"
 #include "player/direct_play.h"
+#include "player/play_list.h"
 #include "player/player_main.h"
 
 namespace {
@@ -17,28 +19,60 @@ namespace {
 constexpr const char* kProgram = "pelvano";
 
 constexpr const char* kUsage =
-    "Usage: pelvano [OPTION]... [FILE]...\n"
+    "Usage: pelvano [OPTION]... [FILE|FOLDER|-]...\n"
+    "  or:  pelvano --info [--json] FILE...\n"
     "Plays FLI animations (320 x 200, 256 colours) as a PC with a VGA showed them, and FLC\n"
     "animations of any size.\n"
     "\n"
     "Without FILE: the intro OXTA.DAT, then the menu, in the current folder, whose PELVANO.CFG\n"
     "(written by pelvano-setup) says whether a file is played once or until a key is pressed.\n"
-    "With FILEs: each FILE played in turn, then the end; no intro, menu or PELVANO.CFG. During a\n"
-    "playback q or Esc ends the program and any other key goes on to the next FILE.\n"
+    "With FILEs: each FILE played in turn, then the end; no intro, menu or PELVANO.CFG. A FOLDER\n"
+    "plays the FLI and FLC files in it in name order; - plays an animation from standard input;\n"
+    "a file dropped on the window plays at once.\n"
     "\n"
-    "  --loop             play each FILE again and again until a key is pressed\n"
+    "Keys during a playback:\n"
+    "  Space              pause, go on\n"
+    "  . ,                one frame forward, back (pauses)\n"
+    "  Right Left         5 seconds forward, back\n"
+    "  Home End           the first frame, the last frame\n"
+    "  ] [ Backspace      faster, slower (by 1.25), the file's own speed\n"
+    "  l f i              loop on or off, full screen (window), the status line on or off\n"
+    "  Enter n PgDn       the next file\n"
+    "  p PgUp             the previous file\n"
+    "  q Esc              end\n"
+    "Other keys do nothing.\n"
+    "\n"
+    "  --loop             play each FILE again and again until the next file is asked for\n"
+    "  --loop-list        play the whole list again and again\n"
+    "  --fullscreen       start the window full screen\n"
     "  --speed JIFFIES    show each frame JIFFIES seventieths of a second (0 to 504), not\n"
     "                     as long as the file says\n"
     "  --terminal         show the program in this terminal, even when there is a display\n"
     "  --window           show the program in a window (needs a display)\n"
     "  --graphics=HOW     in a terminal, draw the picture with HOW: auto (what the terminal\n"
     "                     answers it can draw), kitty, sixel or blocks (half blocks)\n"
+    "  --info             tell each FILE's format, size, frames, speed, ring frame, where it is\n"
+    "                     cut short, palette changes and chunks, without playing it\n"
+    "  --json             with --info: as a JSON array of one object per FILE\n"
     "  --help             show this help and exit\n"
     "  --version          show the version and exit\n"
     "\n"
-    "Exit status: 0; 1 when a FILE could not be played; 2 for a misused option.\n";
+    "Exit status: 0; 1 when a FILE could not be played (or told, with --info), or a FOLDER holds\n"
+    "no animation; 2 for a misused option.\n";
 
-enum Option : int { kLoop = 256, kSpeed, kTerminal, kWindow, kGraphics, kHelp, kVersion };
+enum Option : int {
+  kLoop = 256,
+  kSpeed,
+  kTerminal,
+  kWindow,
+  kGraphics,
+  kHelp,
+  kVersion,
+  kLoopList,
+  kFullScreen,
+  kInfo,
+  kJson,
+};
 
 constexpr option kOptions[] = {
     {"loop", no_argument, nullptr, kLoop},
@@ -48,6 +82,10 @@ constexpr option kOptions[] = {
     {"graphics", required_argument, nullptr, kGraphics},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
+    {"loop-list", no_argument, nullptr, kLoopList},
+    {"fullscreen", no_argument, nullptr, kFullScreen},
+    {"info", no_argument, nullptr, kInfo},
+    {"json", no_argument, nullptr, kJson},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -59,6 +97,8 @@ int main(int argc, char** argv) {
   platform::HostChoice host = platform::HostChoice::Auto;
   platform::GraphicsChoice graphics = platform::GraphicsChoice::Auto;
   bool play_option = false;
+  bool info = false;
+  bool json = false;
   int result = 0;
   while ((result = getopt_long(argc, argv, ":", kOptions, nullptr)) != -1) {
     switch (result) {
@@ -78,6 +118,20 @@ int main(int argc, char** argv) {
         play_option = true;
         break;
       }
+      case kLoopList:
+        play.loop_list = true;
+        play_option = true;
+        break;
+      case kFullScreen:
+        play.full_screen = true;
+        play_option = true;
+        break;
+      case kInfo:
+        info = true;
+        break;
+      case kJson:
+        json = true;
+        break;
       case kTerminal:
       case kWindow:
         if (!platform::AskForHost(host, result == kTerminal ? platform::HostChoice::Terminal
@@ -100,14 +154,32 @@ int main(int argc, char** argv) {
         return platform::ReportMisuse(kProgram, platform::OptionError(result, argv, kOptions));
     }
   }
-  const std::vector<std::string> files(argv + optind, argv + argc);
-  if (files.empty()) {
-    if (play_option) return platform::ReportMisuse(kProgram, "--loop and --speed need a FILE");
+  const std::vector<std::string> arguments(argv + optind, argv + argc);
+  if (json && !info) return platform::ReportMisuse(kProgram, "--json goes with --info");
+  if (info) {
+    if (play_option) return platform::ReportMisuse(kProgram, "--info plays nothing");
+    if (arguments.empty()) return platform::ReportMisuse(kProgram, "--info needs a FILE");
+    const bool all_told = player::WriteAnimationInfo(
+        arguments, json ? player::InfoStyle::Json : player::InfoStyle::Text, std::cout);
+    std::cout.flush();
+    return all_told ? 0 : player::kExitFileNotPlayed;
+  }
+  if (arguments.empty()) {
+    if (play_option) {
+      return platform::ReportMisuse(kProgram,
+                                    "--loop, --loop-list, --fullscreen and --speed need a FILE");
+    }
     return platform::RunOnChosenHost(player::PlayerMain, host, graphics);
   }
   std::vector<std::string> messages;
+  const std::vector<std::string> files = player::ExpandFolders(arguments, messages);
+  if (files.empty()) {
+    for (const std::string& message : messages) std::cerr << kProgram << ": " << message << '\n';
+    return player::kExitFileNotPlayed;
+  }
   const int exit_code =
       platform::RunOnChosenHost([&] { player::DirectPlay(files, play, messages); }, host, graphics);
   for (const std::string& message : messages) std::cerr << kProgram << ": " << message << '\n';
-  return exit_code;
+  // A folder without animations fails the run, as a file that cannot be played does.
+  return exit_code == 0 && !messages.empty() ? player::kExitFileNotPlayed : exit_code;
 }

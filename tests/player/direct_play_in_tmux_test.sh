@@ -76,11 +76,11 @@ expect_exit 0
 errors_are ""
 [[ -z "$(ls -A "$WORK/empty")" ]] || fail "direct play left files behind: $(ls -A "$WORK/empty")"
 
-# --- a key goes on to the next file (an FLC of its own size), q ends the program --------------
+# --- n goes on to the next file (an FLC of its own size), q ends the program -------------------
 EXTRA_ENV="COLORTERM=truecolor" start_pane 100 40
 run "cd $WORK/empty && $built_pelvano $WORK/slow.fli $WORK/slow.flc $WORK/slow.fli 2>$WORK/err"
 wait_for_colour "$white"
-keys Space
+keys n
 wait_for_colour "$red"  # slow.flc
 keys q
 # Within expect_exit's 20 seconds: long before the 40 seconds the files would play.
@@ -91,18 +91,17 @@ errors_are ""
 EXTRA_ENV="COLORTERM=truecolor" start_pane 100 40
 run "cd $WORK/empty && $built_pelvano $WORK/green.fli $WORK/sixteen.fli 2>$WORK/err"
 wait_for_colour "$green"
-keys Space
+keys n
 wait_for_colour "$red"
 keys q
 expect_exit 0
 errors_are ""
 
-# --- files it cannot play are named; the others play; exit 1 ----------------------------------
+# --- files it cannot play are named; the others play (a folder: its animations); exit 1 ------
 EXTRA_ENV="COLORTERM=truecolor" start_pane 100 40
 run "cd $WORK/empty && $built_pelvano $WORK/missing.fli $WORK/films $WORK/red.flc 2>$WORK/err"
 expect_exit 1
-errors_are "pelvano: $WORK/missing.fli: No such file or directory
-pelvano: $WORK/films: it is a folder"
+errors_are "pelvano: $WORK/missing.fli: No such file or directory"
 
 # --- a display that cannot be opened: the terminal serves, with one line said ------------------
 EXTRA_ENV="COLORTERM=truecolor" start_pane 100 40

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -23,6 +24,13 @@ using platform::KeyPress;
 
 constexpr KeyPress kEsc{0x1B, 0x01};
 constexpr KeyPress kUp{0, 0x48};
+constexpr KeyPress kPageDown{0, 0x51};
+constexpr KeyPress kPageUp{0, 0x49};
+constexpr KeyPress kHome{0, 0x47};
+constexpr KeyPress kEnd{0, 0x4F};
+constexpr KeyPress kRight{0, 0x4D};
+constexpr KeyPress kLeft{0, 0x4B};
+constexpr KeyPress kBackspace{0x08, 0x0E};
 constexpr KeyPress Key(char c) { return KeyPress{static_cast<uint8_t>(c), 0}; }
 
 // Each test animation shows one colour all over, its red component telling which file it is.
@@ -36,6 +44,24 @@ void WriteAnimation(const fs::path& path, uint8_t tag, uint16_t speed = 2, int f
   for (int i = 1; i < frames; ++i) animation.frames.push_back(FrameOf({}));
   animation.frames.push_back(FrameOf({}));  // the ring frame
   WriteFile(path, EncodeFile(animation));
+}
+
+// Frame k sets colour 1 to (tag, k, 0): the green component tells the frame on the screen. The
+// ring frame sets it back to frame 1's; without `ring`, the file ends after its last frame.
+fli_writer::Bytes SteppedAnimation(uint8_t tag, int frames, uint16_t speed, bool ring = true) {
+  using namespace fli_writer;
+  Animation animation;
+  animation.header.speed = speed;
+  const Bytes pixels(kPixels, 1);
+  const auto colour = [tag](int frame) {
+    return PaletteChunk({PalettePacket{1, {Rgb{tag, static_cast<uint8_t>(frame), 0}}}});
+  };
+  animation.frames.push_back(FrameOf({colour(1), CopyChunk(pixels)}));
+  for (int k = 2; k <= frames; ++k) animation.frames.push_back(FrameOf({colour(k)}));
+  animation.frames.push_back(FrameOf({colour(1)}));
+  Bytes bytes = EncodeFile(animation);
+  if (!ring) bytes.resize(bytes.size() - EncodeFrame(animation.frames.back()).size());
+  return bytes;
 }
 
 // The same as an FLC file of any size, `frames` pictures `speed_ms` apart.
@@ -59,6 +85,10 @@ class DirectPlayTest : public ::testing::Test {
       if (!machine.Picture()) return;
       const uint8_t tag = machine.Dac()[1][0];
       if (tag == 0) return;  // frame 1 not yet decoded
+      const uint8_t frame = machine.Dac()[1][1];
+      if (frames_.empty() || frames_.back().second != frame) {
+        frames_.emplace_back(machine.clock().Now(), frame);
+      }
       if (played_.empty() || played_.back() != tag) {
         played_.push_back(tag);
         first_turn_at_.push_back(machine.clock().Now());
@@ -88,7 +118,27 @@ class DirectPlayTest : public ::testing::Test {
   void PressWhilePlaying(uint8_t tag, KeyPress key, uint64_t after = 0) {
     presses_.push_back(Press{tag, key, after, false});
   }
+  // The frame (the green component of colour 1) on the screen at `clock`.
+  int FrameAt(uint64_t clock) const {
+    int frame = -1;
+    for (const auto& [at, shown] : frames_) {
+      if (at > clock) break;
+      frame = shown;
+    }
+    return frame;
+  }
+  // The distinct frames shown from `from` to `to`.
+  std::vector<int> FramesBetween(uint64_t from, uint64_t to) const {
+    std::vector<int> shown;
+    if (FrameAt(from) >= 0) shown.push_back(FrameAt(from));
+    for (const auto& [at, frame] : frames_) {
+      if (at > from && at <= to) shown.push_back(frame);
+    }
+    return shown;
+  }
   void Restart() {
+    frames_.clear();
+    pc_.host().status_lines.clear();
     played_.clear();
     first_turn_at_.clear();
     presses_.clear();
@@ -104,6 +154,7 @@ class DirectPlayTest : public ::testing::Test {
   fs::path folder_;
   platform::HeadlessPc pc_;
   std::vector<uint8_t> played_;  // the tags of the files shown, in order
+  std::vector<std::pair<uint64_t, int>> frames_;  // when each frame came on the screen
   std::vector<uint64_t> first_turn_at_;
   uint64_t last_turn_at_ = 0;
   std::vector<std::string> messages_;
@@ -152,11 +203,12 @@ TEST_F(DirectPlayTest, AFileStartsFromTheVgaDefaultPaletteWhateverTheOneBeforeSe
   }
 }
 
-// A record that lacks only the pad byte its Size counts is shown, as the players show it: the
-// check before playing agrees on where the file ends.
+// A record that lacks only the pad byte its Size counts is shown, as the players show it, and
+// the file ends at the next record: inside a frame, or where only the ring frame is missing,
+// which is whole. One byte of a chunk missing as well: that record is not shown.
 TEST_F(DirectPlayTest, AFrameShortOnlyOfItsPaddingIsShown) {
   using namespace fli_writer;
-  const auto short_of_padding = [](uint8_t tag, size_t records) {
+  const auto short_of_padding = [](uint8_t tag, size_t records, bool chunk_byte_missing) {
     fli_writer::Animation animation;
     animation.header.frame_count = 3;
     animation.frames.push_back(FrameOf({PaletteChunk({PalettePacket{1, {Rgb{tag, 0, 0}}}}),
@@ -166,15 +218,21 @@ TEST_F(DirectPlayTest, AFrameShortOnlyOfItsPaddingIsShown) {
     }
     Frame& last = animation.frames.back();
     last.stated_size = static_cast<uint32_t>(EncodeFrame(last).size() + 1);
-    return EncodeFile(animation);
+    Bytes bytes = EncodeFile(animation);
+    if (chunk_byte_missing) bytes.pop_back();
+    return bytes;
   };
-  const std::string first = Write("first.fli", short_of_padding(10, 1));
-  const std::string second = Write("second.fli", short_of_padding(20, 2));
-  const auto outcome = Play({first, second});
-  EXPECT_EQ(played_, (std::vector<uint8_t>{10, 20}));
+  const std::string first = Write("first.fli", short_of_padding(10, 1, false));
+  const std::string second = Write("second.fli", short_of_padding(20, 2, false));
+  const std::string last = Write("last.fli", short_of_padding(30, 3, false));
+  const std::string ring = Write("ring.fli", short_of_padding(40, 4, false));
+  const std::string broken = Write("broken.fli", short_of_padding(50, 2, true));
+  const auto outcome = Play({first, second, last, ring, broken});
+  EXPECT_EQ(played_, (std::vector<uint8_t>{10, 20, 30, 40, 50}));
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_EQ(messages_, (std::vector<std::string>{first + ": the file ends inside frame 2",
-                                                 second + ": the file ends inside frame 3"}));
+                                                 second + ": the file ends inside frame 3",
+                                                 broken + ": the file ends inside frame 2"}));
 }
 
 TEST_F(DirectPlayTest, TakesThePathAsGivenWithoutDosNameMapping) {
@@ -214,14 +272,16 @@ TEST_F(DirectPlayTest, NamesEveryFileThatCannotBePlayedAndGoesOnWithTheNext) {
                        }));
 }
 
-TEST_F(DirectPlayTest, AKeyDuringAOncePlaybackEndsItAndQOrEscEndsTheProgram) {
+TEST_F(DirectPlayTest, NextFileKeysEndAPlaybackQOrEscEndTheProgramOtherKeysDoNothing) {
   struct Case {
     KeyPress key;
     std::vector<uint8_t> played;
+    bool cut_short;  // the first file did not play to its end
   };
   const Case cases[] = {
-      {Key('x'), {10, 20}}, {kUp, {10, 20}},  {Key(' '), {10, 20}},
-      {Key('q'), {10}},     {Key('Q'), {10}}, {kEsc, {10}},
+      {Key('n'), {10, 20}, true},   {Key('N'), {10, 20}, true}, {Key('\r'), {10, 20}, true},
+      {kPageDown, {10, 20}, true},  {Key('q'), {10}, true},     {Key('Q'), {10}, true},
+      {kEsc, {10}, true},           {Key('x'), {10, 20}, false}, {kUp, {10, 20}, false},
   };
   // Speed 50: about two seconds a frame, so the key comes long before the playback's end.
   const std::string first = Animation("first.fli", 10, 50);
@@ -234,13 +294,160 @@ TEST_F(DirectPlayTest, AKeyDuringAOncePlaybackEndsItAndQOrEscEndsTheProgram) {
     const auto outcome = Play({first, second});
     EXPECT_EQ(outcome.exit_code, 0);
     EXPECT_EQ(played_, c.played);
-    // Ended at the key, not after the first file's three frames of two seconds.
     ASSERT_GE(first_turn_at_.size(), 1u);
     if (c.played.size() == 2) {
-      EXPECT_LT(first_turn_at_[1] - first_turn_at_[0], platform::kTimerInputHz);
+      const uint64_t first_lasted = first_turn_at_[1] - first_turn_at_[0];
+      // Three frames of 50 jiffies after frame 1, or ended at the key.
+      EXPECT_EQ(first_lasted < platform::kTimerInputHz, c.cut_short) << first_lasted;
     }
     EXPECT_FALSE(pc_.machine().KeyAvailable());
   }
+}
+
+constexpr uint64_t kSecond = platform::kTimerInputHz;
+
+TEST_F(DirectPlayTest, SpaceHoldsThePictureAndTheStepKeysShowTheNextAndPreviousFrames) {
+  // Ten frames of 10 jiffies (0.14 s) each, looping.
+  const std::string file = Write("steps.fli", SteppedAnimation(10, 10, 10));
+  platform::HeadlessHost& host = pc_.host();
+  host.PressAt(kSecond / 2, Key(' '));
+  host.PressAt(2 * kSecond, Key('.'));
+  host.PressAt(5 * kSecond / 2, Key(','));
+  host.PressAt(3 * kSecond, Key(','));
+  host.PressAt(7 * kSecond / 2, kHome);
+  host.PressAt(4 * kSecond, kEnd);
+  host.PressAt(9 * kSecond / 2, Key('.'));  // from the last frame, looping: frame 1
+  host.PressAt(5 * kSecond, Key(','));      // and back: the last frame
+  host.PressAt(11 * kSecond / 2, Key(' '));
+  host.PressAt(7 * kSecond, Key('q'));
+  const auto outcome = Play({file}, {.loop = true, .speed_jiffies = std::nullopt});
+  EXPECT_EQ(outcome.exit_code, 0);
+  const int paused_at = FrameAt(kSecond / 2 + kSecond / 10);
+  ASSERT_GE(paused_at, 2);
+  ASSERT_LE(paused_at, 9);
+  EXPECT_EQ(FramesBetween(kSecond / 2 + kSecond / 10, 2 * kSecond - 1), std::vector{paused_at});
+  EXPECT_EQ(FrameAt(2 * kSecond + kSecond / 10), paused_at + 1);
+  EXPECT_EQ(FrameAt(5 * kSecond / 2 + kSecond / 10), paused_at);
+  EXPECT_EQ(FrameAt(3 * kSecond + kSecond / 10), paused_at - 1);
+  EXPECT_EQ(FrameAt(7 * kSecond / 2 + kSecond / 10), 1);
+  EXPECT_EQ(FrameAt(4 * kSecond + kSecond / 10), 10);
+  EXPECT_EQ(FrameAt(9 * kSecond / 2 + kSecond / 10), 1);
+  EXPECT_EQ(FrameAt(5 * kSecond + kSecond / 10), 10);
+  // Going on from the last frame: frame 1 a frame time later, not a rush of frames.
+  EXPECT_EQ(FrameAt(11 * kSecond / 2 + kSecond / 20), 10);
+  EXPECT_EQ(FramesBetween(11 * kSecond / 2, 6 * kSecond).size(), 4u);
+  // The status line came with the pause and says where the picture is.
+  const auto& lines = host.status_lines;
+  const std::string paused_line = "frame " + std::to_string(paused_at) + " / 10  ";
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [&](const std::string& line) {
+                           return line.find(paused_line) != std::string::npos &&
+                                  line.find("paused  looping") != std::string::npos;
+                         }),
+            lines.end());
+  EXPECT_EQ(lines.back(), "");
+}
+
+TEST_F(DirectPlayTest, SeekKeysMoveFiveSecondsClampedOrWrappedWithLoop) {
+  // 100 frames of 7 jiffies (97.6 ms): 5 seconds are 51 frames.
+  const std::string file = Write("long.fli", SteppedAnimation(10, 100, 7));
+  struct Case {
+    bool loop;
+    std::vector<KeyPress> keys;  // after a pause on frame 1
+    int frame;
+  };
+  const Case cases[] = {
+      {false, {kRight}, 52},          {false, {kRight, kRight}, 100},
+      {false, {kRight, kLeft}, 1},    {false, {kLeft}, 1},
+      {true, {kRight, kRight}, 3},    {true, {kLeft}, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "loop " << c.loop << ", " << c.keys.size() << " keys");
+    Restart();
+    const uint64_t start = pc_.machine().clock().Now();
+    pc_.host().PressAt(start, kHome);
+    pc_.host().PressAt(start + 1, Key(' '));
+    uint64_t at = start + kSecond;
+    for (const KeyPress key : c.keys) pc_.host().PressAt(at += kSecond / 4, key);
+    pc_.host().PressAt(at + kSecond, Key('q'));
+    Play({file}, {.loop = c.loop, .speed_jiffies = std::nullopt});
+    EXPECT_EQ(FrameAt(at + kSecond / 2), c.frame);
+  }
+}
+
+TEST_F(DirectPlayTest, SpeedKeysChangeTheFrameRateTheStatusLineTells) {
+  // 7 jiffies: 10.2 frames a second, and a frame time of 1820 timer units.
+  const std::string file = Write("pace.fli", SteppedAnimation(10, 200, 7));
+  platform::HeadlessHost& host = pc_.host();
+  host.PressAt(kSecond / 10, Key('i'));
+  host.PressAt(kSecond, Key(']'));
+  host.PressAt(2 * kSecond, Key(']'));
+  host.PressAt(3 * kSecond, Key('['));
+  host.PressAt(4 * kSecond, Key('['));
+  host.PressAt(5 * kSecond, Key('['));
+  host.PressAt(6 * kSecond, kBackspace);
+  host.PressAt(7 * kSecond, Key('l'));
+  host.PressAt(8 * kSecond, Key('i'));
+  host.PressAt(9 * kSecond, Key('q'));
+  Play({file});
+  std::vector<std::string> paces;  // the pace each status line tells, once each
+  for (const std::string& line : host.status_lines) {
+    const size_t fps = line.find(" fps");
+    if (fps == std::string::npos) continue;
+    std::string pace = line.substr(line.rfind("  ", fps) + 2);
+    pace = pace.substr(0, pace.find("  "));
+    if (line.find("looping") != std::string::npos) pace += " looping";
+    if (paces.empty() || paces.back() != pace) paces.push_back(pace);
+  }
+  EXPECT_EQ(paces, (std::vector<std::string>{"10.2 fps", "12.8 fps (x1.25)", "16.0 fps (x1.56)",
+                                              "12.8 fps (x1.25)", "10.2 fps", "8.2 fps (x0.80)",
+                                              "10.2 fps", "10.2 fps looping"}));
+  EXPECT_EQ(host.status_lines.back(), "");
+  // The frames came at that pace: in the second at x1.56 about 16 of them.
+  const size_t fast = FramesBetween(2 * kSecond + kSecond / 10, 3 * kSecond).size();
+  EXPECT_GE(fast, 13u);
+  EXPECT_LE(fast, 16u);
+}
+
+TEST_F(DirectPlayTest, AFileWithoutItsRingFrameIsWholeAndLoopsFromFrameOne) {
+  const std::string file = Write("no-ring.fli", SteppedAnimation(10, 5, 2, false));
+  pc_.host().PressAt(kSecond, Key('q'));
+  const auto outcome = Play({file}, {.loop = true, .speed_jiffies = std::nullopt});
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  // Five frames of 2 jiffies a pass: about seven passes in the second, each from frame 1.
+  const std::vector<int> shown = FramesBetween(0, kSecond);
+  ASSERT_GE(shown.size(), 20u);
+  for (size_t i = 1; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i], shown[i - 1] == 5 ? 1 : shown[i - 1] + 1) << i;
+  }
+  // Once: the five frames, and the end.
+  Restart();
+  EXPECT_EQ(Play({file}).exit_code, 0);
+  EXPECT_EQ(FramesBetween(0, 10 * kSecond), (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(DirectPlayTest, PreviousAndNextFilesTheListAgainAndADroppedFile) {
+  const std::string one = Animation("one.fli", 10, 50);
+  const std::string two = Animation("two.fli", 20, 50);
+  const std::string dropped = Animation("dropped.fli", 30, 50);
+  PressWhilePlaying(10, Key('n'));
+  PressWhilePlaying(20, Key('p'));
+  presses_.push_back(Press{10, Key('n'), kSecond, false});
+  presses_.push_back(Press{20, kPageUp, kSecond, false});
+  presses_.push_back(Press{10, Key('q'), 2 * kSecond, false});
+  Play({one, two}, {.loop = false, .speed_jiffies = std::nullopt, .loop_list = true});
+  // n, p, n after a second, PgUp after a second, q two seconds into the third playing of one.
+  EXPECT_EQ(played_, (std::vector<uint8_t>{10, 20, 10, 20, 10}));
+
+  Restart();
+  pc_.host().dropped_files.push_back(dropped);
+  PressWhilePlaying(30, Key('p'));
+  PressWhilePlaying(10, Key('q'), kSecond);
+  const auto outcome = Play({one, two});
+  EXPECT_EQ(outcome.exit_code, 0);
+  // Dropped during the first file: played at once, then p goes back to the one before it.
+  EXPECT_EQ(played_, (std::vector<uint8_t>{10, 30, 10}));
 }
 
 TEST_F(DirectPlayTest, LoopKeepsPlayingUntilAKeyThenGoesOnOrEnds) {

@@ -107,7 +107,7 @@ TEST(ProgramOptions, MisuseOfEachProgramsOwnOptionsAndOperands) {
       {0, {"--speed", "505", "a.fli"}, "--speed takes a number of jiffies from 0 to 504, not '505'"},
       {0, {"--speed=-1", "a.fli"}, "--speed takes a number of jiffies from 0 to 504, not '-1'"},
       {0, {"--terminal", "--window"}, "--terminal and --window exclude each other"},
-      {0, {"--loop"}, "--loop and --speed need a FILE"},
+      {0, {"--loop"}, "--loop, --loop-list, --fullscreen and --speed need a FILE"},
       {1, {"PELVANO.CFG"}, "takes no file: 'PELVANO.CFG'"},
       {1, {"--loop"}, "unknown option '--loop'"},
       {2, {"only.fli"}, "needs FILE and OUTDIR"},

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/host.h"
@@ -40,6 +41,20 @@ class HeadlessHost final : public Host {
   void Service(Machine& machine, TurnReason reason) override;
   void Idle(std::chrono::microseconds) override {}
   void Shutdown(Machine&) override { shut_down_ = true; }
+  void SetStatusLine(const std::string& text) override { status_lines.push_back(text); }
+  void SetFullScreen(bool on) override { full_screen = on; }
+  bool FullScreen() const override { return full_screen; }
+  std::optional<std::string> TakeDroppedFile() override {
+    if (dropped_files.empty()) return std::nullopt;
+    std::string path = dropped_files.front();
+    dropped_files.pop_front();
+    return path;
+  }
+
+  // What direct play asked of the screen, for tests; files a test drops.
+  std::vector<std::string> status_lines;
+  bool full_screen = false;
+  std::deque<std::string> dropped_files;
 
  private:
   struct TimedEvent {

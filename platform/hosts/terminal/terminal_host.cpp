@@ -166,6 +166,8 @@ void TerminalHost::ChooseGraphics(GraphicsChoice choice, bool multiplexed) {
 
 PictureSurface TerminalHost::Surface() const {
   PictureSurface surface{size_.cells, size_.cell_width_px, size_.cell_height_px};
+  // The status line's row is not the picture's.
+  if (!status_.empty() && surface.cells.rows > 1) --surface.cells.rows;
   if (surface.cell_width_px <= 0 || surface.cell_height_px <= 0) {
     surface.cell_width_px = answered_cell_width_px_;
     surface.cell_height_px = answered_cell_height_px_;
@@ -349,13 +351,15 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
   // A picture of another size takes another part of the terminal: what the last one left goes.
   const bool resized = graphics && (picture_view->width != shown_picture_width_ ||
                                     picture_view->height != shown_picture_height_);
-  const bool redraw = view != view_ || resized;
+  // A status line that comes or goes moves the picture.
+  const std::string& status = graphics ? status_ : shown_status_;
+  const bool redraw = view != view_ || resized || status.empty() != shown_status_.empty();
   const bool cursor_moved = !graphics && (machine.cursor_column != shown_cursor_column_ ||
                                           machine.cursor_row != shown_cursor_row_ ||
                                           machine.cursor_visible != shown_cursor_visible_);
   // The machine's change counters say whether anything was written since the last update.
   if (!redraw && !cursor_moved && (!graphics || machine.dac_writes() == shown_dac_writes_) &&
-      machine.video_memory_writes() == shown_memory_writes_) {
+      machine.video_memory_writes() == shown_memory_writes_ && status == shown_status_) {
     return;
   }
   now = refresh_hold_.WaitBeforeReplacing(now);
@@ -399,6 +403,13 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
   if (picture) {
     changed |= picture_painter_->Paint(
         graphics ? *PictureOf(screen) : TextScreenPicture(machine, memory), Surface(), update);
+    if (graphics && (status != shown_status_ || (redraw && !status.empty()))) {
+      sequences::AppendCursorTo(update, size_.cells.rows - 1, 0);
+      update += "\x1b[0m";
+      update += status.substr(0, static_cast<size_t>(std::max(size_.cells.columns - 1, 0)));
+      update += "\x1b[K";
+      changed = true;
+    }
     if (cursor_visible_ != 0) {
       update += capabilities_.hide_cursor;
       cursor_visible_ = 0;
@@ -427,6 +438,7 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
   shown_cursor_row_ = machine.cursor_row;
   shown_cursor_visible_ = machine.cursor_visible;
   view_ = view;
+  shown_status_ = graphics ? status : std::string();
   shown_picture_width_ = graphics ? picture_view->width : 0;
   shown_picture_height_ = graphics ? picture_view->height : 0;
   shown_memory_writes_ = machine.video_memory_writes();

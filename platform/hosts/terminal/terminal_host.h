@@ -50,6 +50,8 @@ class TerminalHost final : public Host {
   void Shutdown(Machine& machine) override;
   bool TranscriptInUtf8() const override { return capabilities_.unicode; }
   TranscriptColours TranscriptInColour() const override;
+  // On the last row, below the picture, which keeps the rows above it.
+  void SetStatusLine(const std::string& text) override { status_ = text; }
 
   // What was written, for measuring.
   struct Statistics {
@@ -152,6 +154,8 @@ class TerminalHost final : public Host {
   BreakPresses break_presses_;
   RefreshHold refresh_hold_;
   Statistics statistics_;
+  std::string status_;        // direct play's status line
+  std::string shown_status_;  // as the last update wrote it
 };
 
 }  // namespace platform

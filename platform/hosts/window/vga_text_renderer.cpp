@@ -58,4 +58,18 @@ void RenderTextScreen(const TextScreenState& screen, const Cp437Font& font, RgbI
   }
 }
 
+void RenderTextLine(std::string_view text, const Cp437Font& font, uint32_t colour, int width,
+                    RgbImage& out) {
+  out = RgbImage(std::max(width, 1), kGlyphHeight);
+  for (size_t i = 0; i < text.size() && static_cast<int>(i + 1) * kGlyphWidth <= width; ++i) {
+    const auto& glyph = font.glyphs[static_cast<uint8_t>(text[i])];
+    for (int line = 0; line < kGlyphHeight; ++line) {
+      uint32_t* dots = &out.pixels[static_cast<size_t>(line * out.width) + i * kGlyphWidth];
+      for (int dot = 0; dot < kGlyphWidth; ++dot) {
+        if ((glyph[static_cast<size_t>(line)] & (0x80 >> dot)) != 0) dots[dot] = colour;
+      }
+    }
+  }
+}
+
 }  // namespace platform

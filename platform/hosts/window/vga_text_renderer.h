@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "platform/hosts/window/psf_font.h"
 #include "platform/hosts/window/rgb_image.h"
@@ -51,5 +52,10 @@ uint64_t NextBlinkChangeMs(uint64_t elapsed_ms, bool cursor_shown);
 // end_row) where `out` holds the rest already.
 void RenderTextScreen(const TextScreenState& screen, const Cp437Font& font, RgbImage& out,
                       int first_row = 0, int end_row = kTextRows);
+
+// One line of code page 437 text in `colour` on black, from the left of `out` (resized to
+// `width` x 16 dots); what does not fit is cut off.
+void RenderTextLine(std::string_view text, const Cp437Font& font, uint32_t colour, int width,
+                    RgbImage& out);
 
 }  // namespace platform

@@ -239,6 +239,27 @@ void WindowHost::Close() {
 
 void WindowHost::Shutdown(Machine&) { Close(); }
 
+void WindowHost::SetStatusLine(const std::string& text) {
+  if (window_ == nullptr || text == status_) return;
+  status_ = text;
+  const std::string title = text.empty() ? ProgramName() : text + " - " + ProgramName();
+  const std::lock_guard lock(sdl_mutex_);
+  SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void WindowHost::SetFullScreen(bool on) {
+  if (window_ == nullptr || on == full_screen_) return;
+  const std::lock_guard lock(sdl_mutex_);
+  ToggleFullScreen();
+}
+
+std::optional<std::string> WindowHost::TakeDroppedFile() {
+  if (dropped_.empty()) return std::nullopt;
+  std::string path = std::move(dropped_.front());
+  dropped_.pop_front();
+  return path;
+}
+
 // The text screen's rows go to the terminal the program was started from.
 bool WindowHost::TranscriptInUtf8() const { return LocaleTakesUtf8(); }
 
@@ -315,13 +336,20 @@ void WindowHost::PresentIfDue(Machine& machine) {
   present_due_at_.reset();
   const ScreenSource source = ScreenSource::Of(machine);
   if (source != read_from_) now = refresh_hold_.WaitBeforeReplacing(now);
+  // The status line is shown only below a picture; one coming or going moves the picture.
+  const std::string status = IsTextMode(source.mode) ? std::string() : status_;
+  if (status != wanted_.status) {
+    if (status.empty() != wanted_.status.empty()) window_dirty_ = true;
+    wanted_.status = status;
+  }
+  const bool status_changed = wanted_.status != shown_.status;
   // The first picture of a playback is shown at once: at speed 0 a later turn would find a frame
   // far on, and every one before it unseen.
   const bool first_picture = !IsTextMode(source.mode) && IsTextMode(shown_.mode);
   if (now - last_present_ < kMinPresentInterval && !first_picture) {
     // What may have changed is shown once the interval is over, a blink when it comes; an idle
     // ends then.
-    if (source != read_from_ || window_dirty_) {
+    if (source != read_from_ || window_dirty_ || status_changed) {
       present_due_at_ = last_present_ + kMinPresentInterval;
     } else if (const std::optional<SteadyTime> blink = NextBlinkChange(now)) {
       present_due_at_ = std::max(last_present_ + kMinPresentInterval, *blink);
@@ -333,8 +361,8 @@ void WindowHost::PresentIfDue(Machine& machine) {
     // A frame that repeats the picture before it is a frame all the same: it stands for its
     // refresh.
     refresh_hold_.Shown(!IsTextMode(source.mode), now);
-  } else if (!window_dirty_ && (!IsTextMode(source.mode) ||
-                                (!any_blinking_ && wanted_.cursor_column < 0))) {
+  } else if (!window_dirty_ && !status_changed &&
+             (!IsTextMode(source.mode) || (!any_blinking_ && wanted_.cursor_column < 0))) {
     return;  // nothing changed, and nothing blinks
   }
   SetBlinkPhases(now);
@@ -345,7 +373,8 @@ void WindowHost::PresentIfDue(Machine& machine) {
                     wanted_.cursor_column == shown_.cursor_column &&
                     wanted_.cursor_row == shown_.cursor_row &&
                     wanted_.cursor_shown == shown_.cursor_shown &&
-                    wanted_.blink_on == shown_.blink_on;
+                    wanted_.blink_on == shown_.blink_on &&
+                    wanted_.status == shown_.status;
   if (same && !window_dirty_) return;
   // A screen of another shape leaves black where the last one was shown.
   if (wanted_.aspect_width != shown_.aspect_width || wanted_.aspect_height != shown_.aspect_height) {
@@ -441,6 +470,12 @@ void WindowHost::TakeEvents(Machine& machine) {
       case SDL_KEYDOWN:
         TakeKeyDown(machine, event.key);
         break;
+      case SDL_DROPFILE:
+        if (event.drop.file != nullptr) {
+          dropped_.emplace_back(event.drop.file);
+          SDL_free(event.drop.file);
+        }
+        break;
       case SDL_TEXTINPUT:
         // After a key that made a BIOS key of its own (Alt+letter), its text is not typed again.
         if (last_key_down_ == KeyAction::Text) {
@@ -485,6 +520,35 @@ void WindowHost::ToggleFullScreen() {
   window_dirty_ = true;
 }
 
+void WindowHost::FitWindowToPicture(int width, int height, int aspect_width, int aspect_height) {
+  // Mode 13h keeps the window it opened with (a multiple of 640 x 480), as does a window the
+  // person made full screen.
+  const bool square_pixels = aspect_width == width && aspect_height == height;
+  const std::array<int, 2> size = square_pixels ? std::array{width, height} : std::array{0, 0};
+  if (size == sized_for_ || full_screen_) return;
+  sized_for_ = size;
+  const std::lock_guard lock(sdl_mutex_);
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+    usable = SDL_Rect{0, 0, kMonitorBaseWidth, kMonitorBaseHeight};
+  }
+  int window_width = 0;
+  int window_height = 0;
+  if (square_pixels) {
+    const int scale = std::min(usable.w / width, usable.h / height);
+    // A picture larger than the screen: the window fills it, the picture shrunk to fit.
+    window_width = scale > 0 ? width * scale : usable.w;
+    window_height = scale > 0 ? height * scale : usable.h;
+  } else {
+    const int scale = WindowScaleToFit(usable.w, usable.h);
+    window_width = kMonitorBaseWidth * scale;
+    window_height = kMonitorBaseHeight * scale;
+  }
+  SDL_SetWindowSize(window_, window_width, window_height);
+  SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  window_dirty_ = true;
+}
+
 void WindowHost::ReadScreen(const Machine& machine, const ScreenSource& source) {
   read_from_ = source;
   wanted_.mode = source.mode;
@@ -497,6 +561,8 @@ void WindowHost::ReadScreen(const Machine& machine, const ScreenSource& source) 
     wanted_.picture_height = picture->height;
     wanted_.aspect_width = picture->aspect_width;
     wanted_.aspect_height = picture->aspect_height;
+    FitWindowToPicture(picture->width, picture->height, picture->aspect_width,
+                       picture->aspect_height);
     wanted_.cursor_column = wanted_.cursor_row = -1;
     wanted_.cursor_shown = false;
     wanted_.blink_on = true;
@@ -567,6 +633,19 @@ std::pair<int, int> WindowHost::ChangedSourceRows(const Shown& screen, bool whol
   return {first * kRowHeight, end * kRowHeight};
 }
 
+// The status line's height below a picture: a text row at the window's scale.
+int WindowHost::StatusStripHeight(const Shown& screen, int window_height) {
+  if (IsTextMode(screen.mode) || screen.status.empty()) return 0;
+  return kGlyphHeight * std::max(1, window_height / kMonitorBaseHeight);
+}
+
+AreaRect WindowHost::RenderStatus(const std::string& status, const AreaRect& picture, int strip) {
+  const int scale = strip / kGlyphHeight;
+  constexpr uint32_t kStatusColour = 0xAAAAAA;
+  RenderTextLine(status, font_, kStatusColour, picture.width / scale, status_image_);
+  return AreaRect{picture.x, picture.y + picture.height, picture.width, strip};
+}
+
 void WindowHost::Draw(const Shown& screen, bool whole_window) {
   const bool picture = !IsTextMode(screen.mode);
   // Drawn by rows, a text screen is made again only where it changed (a cursor's blink: one row).
@@ -605,8 +684,9 @@ void WindowHost::Draw(const Shown& screen, bool whole_window) {
       const std::lock_guard lock(sdl_mutex_);
       SDL_GetWindowSizeInPixels(window_, &window_width, &window_height);
     }
-    const AreaRect area =
-        MonitorArea(window_width, window_height, screen.aspect_width, screen.aspect_height);
+    const int strip = StatusStripHeight(screen, window_height);
+    const AreaRect area = MonitorArea(window_width, window_height - strip, screen.aspect_width,
+                                      screen.aspect_height);
     const int source_height = picture ? screen.picture_height : screen_image_.height;
     const auto fill_rows = [&](uint32_t* rows, int pitch_pixels) {
       if (picture) {
@@ -626,7 +706,17 @@ void WindowHost::Draw(const Shown& screen, bool whole_window) {
     }
     if (rows_presenter_->Draw(window_width, window_height, area, source_height, whole_window,
                               fill_rows, changed_rows)) {
-      return;
+      // The status line is put again only when it changed: a frame leaves it as it was.
+      if (strip == 0 || (!whole_window && screen.status == status_drawn_)) return;
+      const AreaRect below = RenderStatus(screen.status, area, strip);
+      const auto fill_status = [&](uint32_t* rows, int pitch_pixels) {
+        StretchNearestRows(status_image_, below.width, rows, pitch_pixels);
+      };
+      if (rows_presenter_->Draw(window_width, window_height, below, status_image_.height, false,
+                                fill_status)) {
+        status_drawn_ = screen.status;
+        return;
+      }
     }
     // No shared memory to be had for these rows: SDL draws from now on, the whole window.
     rows_presenter_.reset();
@@ -639,8 +729,9 @@ void WindowHost::Draw(const Shown& screen, bool whole_window) {
   // into: no renderer, so no wait for the display's refresh and no extra copy.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
+  const int strip = StatusStripHeight(screen, surface->h);
   const AreaRect area =
-      MonitorArea(surface->w, surface->h, screen.aspect_width, screen.aspect_height);
+      MonitorArea(surface->w, surface->h - strip, screen.aspect_width, screen.aspect_height);
   if (area.width <= 0 || area.height <= 0) return;
   const bool direct = surface->format->format == SDL_PIXELFORMAT_XRGB8888 ||
                       surface->format->format == SDL_PIXELFORMAT_ARGB8888;
@@ -658,8 +749,18 @@ void WindowHost::Draw(const Shown& screen, bool whole_window) {
     SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_XRGB8888, stretched_.data(),
                       area.width * 4, surface->format->format, area_pixels, surface->pitch);
   }
+  AreaRect below{};
+  if (strip > 0 && direct && (whole_window || screen.status != status_drawn_)) {
+    status_drawn_ = screen.status;
+    below = RenderStatus(screen.status, area, strip);
+    auto* below_pixels = static_cast<uint8_t*>(surface->pixels) +
+                         static_cast<ptrdiff_t>(below.y) * surface->pitch +
+                         static_cast<ptrdiff_t>(below.x) * 4;
+    StretchNearest(status_image_, below.width, below.height,
+                   reinterpret_cast<uint32_t*>(below_pixels), surface->pitch / 4);
+  }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  if (whole_window) {
+  if (whole_window || below.height > 0) {
     SDL_UpdateWindowSurface(window_);
   } else {
     const SDL_Rect changed{area.x, area.y, area.width, area.height};

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -53,6 +54,10 @@ class WindowHost final : public Host {
   void Shutdown(Machine& machine) override;
   bool TranscriptInUtf8() const override;
   TranscriptColours TranscriptInColour() const override;
+  void SetStatusLine(const std::string& text) override;
+  void SetFullScreen(bool on) override;
+  bool FullScreen() const override { return full_screen_; }
+  std::optional<std::string> TakeDroppedFile() override;
 
   // The signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) that ended the program, or 0. The caller raises
   // it again once the program's last words are out.
@@ -77,6 +82,7 @@ class WindowHost final : public Host {
     int cursor_row = -1;
     bool cursor_shown = false;
     bool blink_on = true;
+    std::string status;  // drawn below a picture
   };
 
   WindowHost(Cp437Font font, SDL_Window* window, std::unique_ptr<X11RowPresenter> rows);
@@ -84,6 +90,8 @@ class WindowHost final : public Host {
   void TakeEvents(Machine& machine);
   void TakeKeyDown(Machine& machine, const SDL_KeyboardEvent& event);
   void ToggleFullScreen();
+  // A picture of another size: the window becomes the largest whole multiple of it that fits.
+  void FitWindowToPicture(int width, int height, int aspect_width, int aspect_height);
   void PresentIfDue(Machine& machine);
   // Until the display sends something (or a signal comes), at most until `until`.
   void WaitForInput(SteadyTime until);
@@ -97,6 +105,9 @@ class WindowHost final : public Host {
   void PresenterLoop();
   void Draw(const Shown& screen, bool whole_window);  // on the presenter thread
   std::pair<int, int> ChangedSourceRows(const Shown& screen, bool whole_window) const;
+  static int StatusStripHeight(const Shown& screen, int window_height);
+  // The status line drawn into `status_image_`; gives where it goes: below `picture`.
+  AreaRect RenderStatus(const std::string& status, const AreaRect& picture, int strip);
   void Close();
 
   Cp437Font font_;
@@ -119,6 +130,9 @@ class WindowHost final : public Host {
 
   RefreshHold refresh_hold_;
   uint64_t pictures_presented_ = 0;
+  std::string status_;                // as direct play set it last
+  std::deque<std::string> dropped_;   // files dropped on the window, not yet taken
+  std::array<int, 2> sized_for_{};    // the picture the window was last fitted to
 
   BreakPresses break_presses_;
   std::array<struct sigaction, 4> previous_signal_actions_{};
@@ -139,6 +153,8 @@ class WindowHost final : public Host {
   std::unique_ptr<X11RowPresenter> rows_presenter_;  // null: SDL's window surface is drawn
   RgbImage screen_image_;            // the 640 x 400 text screen
   Shown drawn_;                      // what the rows presenter drew last
+  RgbImage status_image_;            // the status line at its own size
+  std::string status_drawn_;         // the status line the presenter put last
   std::vector<uint32_t> stretched_;  // for a window surface of another pixel format
   std::thread presenter_;
 };

@@ -73,13 +73,13 @@ for terminal in xterm kitty; do
   grep -q "Goodbye" "$case_dir/out" || fail "$terminal: no goodbye on standard output"
   stop_terminal
 
-  step "$terminal: q, two Ctrl-C, SIGTERM and SIGHUP take the picture away and the terminal back"
+  step "$terminal: q, Ctrl-C (direct play reads keys: once is enough), SIGTERM and SIGHUP end it"
   while read -r way code; do
     start_terminal "$terminal" "$terminal-out-$way" "$bin/pelvano --loop '$work/animations/HELD.FLI'"
     wait_for_picture
     case "$way" in
       q) xdotool key q ;;
-      ctrl-c) xdotool key ctrl+c ctrl+c ;;
+      ctrl-c) xdotool key ctrl+c ;;
       *) kill -s "$way" "$(cat "$case_dir/pid")" ;;
     esac
     finish "$code"
