@@ -59,6 +59,12 @@ class BrowserHost final : public Host {
   void Service(Machine& machine, TurnReason reason) override;
   void Idle(std::chrono::microseconds at_most) override;
   void Shutdown(Machine& machine) override;
+  void SetStatusLine(const std::string& text) override { page::Status(text); }
+  // As the page's button does: the stage, canvas and all, fills the screen.
+  void SetFullScreen(bool on) override {
+    if (on != page::FullScreen()) page::ToggleFullScreen();
+  }
+  bool FullScreen() const override { return page::FullScreen(); }
 
  private:
   using SteadyTime = std::chrono::steady_clock::time_point;

@@ -121,6 +121,7 @@ function toggleFullScreen() {
   }
 }
 Module.pelvanoToggleFullScreen = toggleFullScreen;
+Module.pelvanoStatus = (line) => { document.getElementById("status").textContent = line; };
 Module.pelvanoMessage = message;
 
 // PELVANO.CFG in the browser's storage (IndexedDB), so that Setup's answer outlives the page.

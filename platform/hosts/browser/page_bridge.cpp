@@ -37,6 +37,10 @@ EM_JS(int, page_hidden, (), { return document.hidden ? 1 : 0; });
 
 EM_JS(void, page_toggle_full_screen, (), { Module.pelvanoToggleFullScreen(); });
 
+EM_JS(int, page_full_screen, (), { return document.fullscreenElement ? 1 : 0; });
+
+EM_JS(void, page_status, (const char* line), { Module.pelvanoStatus(UTF8ToString(line)); });
+
 EM_JS(void, page_message, (const char* line), { Module.pelvanoMessage(UTF8ToString(line)); });
 
 EM_JS(void, page_state, (const char* what), { Module.pelvanoState(UTF8ToString(what)); });
@@ -81,6 +85,10 @@ void Draw(const uint8_t* rgba, int width, int height, int aspect_width, int aspe
 bool PageHidden() { return page_hidden() != 0; }
 
 void ToggleFullScreen() { page_toggle_full_screen(); }
+
+bool FullScreen() { return page_full_screen() != 0; }
+
+void Status(const std::string& line) { page_status(line.c_str()); }
 
 void Message(const std::string& line) { page_message(line.c_str()); }
 

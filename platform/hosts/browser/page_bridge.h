@@ -38,6 +38,10 @@ void Draw(const uint8_t* rgba, int width, int height, int aspect_width, int aspe
 bool PageHidden();
 
 void ToggleFullScreen();
+bool FullScreen();
+
+// Direct play's status line, shown under the canvas; "" for none.
+void Status(const std::string& line);
 
 // A line for the page's message area, such as "FILE: not an FLI or FLC animation".
 void Message(const std::string& line);

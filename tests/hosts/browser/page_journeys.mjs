@@ -170,7 +170,27 @@ try {
   await waitForPicture(page, "the chosen file");
   await waitFor(page, "a picture of the chosen file", "frames", fineFrames, { seconds: 10 });
   await waitForText(page, "the folder's list", "#files", "FINEDETA.FLI  (fine detail.fli)");
+
+  step("paused, its status line under the canvas; f into full screen and out, as the button");
+  await page.keyboard.press("Space");
+  await waitForText(page, "the status line", "#status", "paused");
+  for (const wanted of ["stage", ""]) {
+    await page.keyboard.press("f");
+    await sleep(500);
+    if ((await fullScreen()).element !== wanted) {
+      console.log(`FAIL: after f the full screen element is "${(await fullScreen()).element}"`);
+      ++failures;
+    }
+  }
   await page.keyboard.press("q");
+  let status = "paused";
+  for (const end = Date.now() + 5000; Date.now() < end && status !== ""; await sleep(100)) {
+    status = await page.$eval("#status", (element) => element.textContent);
+  }
+  if (status !== "") {
+    console.log("FAIL: the status line stays after the playback");
+    ++failures;
+  }
   await waitFor(page, "the menu after q", "text", [path.join(menuScreens, "screen-01.dump")]);
 
   step("a file that cannot be played is named with what is wrong, and the page goes on");
