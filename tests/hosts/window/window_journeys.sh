@@ -389,7 +389,7 @@ for _ in $(seq 100); do
     break
   sleep 0.1
 done
-key space  # on to the next file
+key n  # on to the next file
 wait_for picture "$work/frames-sixteen/0001.png"
 key q
 finish sixteen 0
