@@ -15,6 +15,7 @@
 #include "platform/hosts/headless/headless_host.h"
 #include "platform/machine.h"
 #include "platform/vga_bios_palettes.h"
+#include "player/animation_in_memory.h"
 #include "tools/fli_writer/fli_writer.h"
 
 namespace {
@@ -233,6 +234,29 @@ TEST_F(DirectPlayTest, AFrameShortOnlyOfItsPaddingIsShown) {
   EXPECT_EQ(messages_, (std::vector<std::string>{first + ": the file ends inside frame 2",
                                                  second + ": the file ends inside frame 3",
                                                  broken + ": the file ends inside frame 2"}));
+}
+
+// In an FLC, by the FLC players' measure of its chunks.
+TEST(AnimationInMemory, AnFlcFrameShortOnlyOfItsPaddingIsShown) {
+  using namespace fli_writer;
+  const std::vector<Picture> pictures = {Picture(16, 1), Picture(16, 2), Picture(16, 3)};
+  fli_writer::FlcAnimation animation =
+      EncodeFlcAnimation(pictures, std::vector<Palette256>(3, Palette256{}), 4, 4, 10);
+  animation.header.frame_count = 3;
+  animation.frames.resize(2);
+  Frame& last = animation.frames.back();
+  last.stated_size = static_cast<uint32_t>(EncodeFrame(last).size() + 1);
+  Bytes bytes = EncodeFlcFile(animation);
+  std::string problem;
+  std::optional<player::AnimationInMemory> parsed = player::ParseAnimation(bytes, problem);
+  ASSERT_TRUE(parsed) << problem;
+  EXPECT_EQ(parsed->records.size(), 2u);
+  EXPECT_EQ(parsed->cut_short_in_frame, 3u);
+  bytes.pop_back();  // a byte of a chunk missing as well
+  parsed = player::ParseAnimation(bytes, problem);
+  ASSERT_TRUE(parsed) << problem;
+  EXPECT_EQ(parsed->records.size(), 1u);
+  EXPECT_EQ(parsed->cut_short_in_frame, 2u);
 }
 
 TEST_F(DirectPlayTest, TakesThePathAsGivenWithoutDosNameMapping) {
