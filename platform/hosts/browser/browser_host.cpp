@@ -21,6 +21,8 @@ constexpr double kLongestStretchMs = 12;
 // The longest an idle lasts, so that the page's requests are taken soon.
 constexpr double kLongestIdleMs = 50;
 constexpr int kKeyWaitSliceMs = 10;
+constexpr double kRefreshMs =
+    std::chrono::duration<double, std::milli>(RefreshHold::kRefresh).count();
 
 // A 0x00RRGGBB colour as the canvas's bytes (red, green, blue, alpha) read as one word of the
 // WebAssembly's little-endian memory.
@@ -162,7 +164,11 @@ void BrowserHost::PresentIfDue(Machine& machine) {
   // far on, and every one before it unseen.
   const bool first_picture = !text && drawn_text_;
   if (now_ms - last_draw_ms_ < kMinPresentIntervalMs && !first_picture) {
-    draw_due_ms_ = last_draw_ms_ + kMinPresentIntervalMs;
+    // Due once the present interval and the shown picture's refresh have both passed: the idle
+    // that waits for it then sleeps once, rather than wake for the interval and sleep again for
+    // the refresh below.
+    const double hold_ms = refresh_hold_.HoldUntil(now) ? kRefreshMs : 0;
+    draw_due_ms_ = last_draw_ms_ + std::max(kMinPresentIntervalMs, hold_ms);
     return;
   }
   if (source != drawn_from_) {
