@@ -3,7 +3,9 @@
 # system's player compiled as the page is (WebAssembly, run by Node.js's V8, chromium's engine)
 # against `fli2png FILE -`, both playing the file once without real-time waits and writing no
 # pictures. Runs alternate; the medians are compared: the page's decoding alone (timed inside,
-# without Node.js's start and the compilation of its WebAssembly) and its whole process beside.
+# without Node.js's start, the compilation of its WebAssembly, the copy of the file into its
+# memory, where the page keeps its files, and a first pass that V8's optimising compiler runs
+# during) and its whole process beside (both passes).
 #
 #   bench/page_decode_vs_fli2png.sh [BUILD_DIR [WEB_BUILD_DIR [RUNS]]]  (default: build, build-web, 7)
 set -euo pipefail
