@@ -16,6 +16,11 @@ Machine* g_machine = nullptr;
 constexpr uint64_t kPollingGapClocks = ClocksFromMs(1);
 // A timer unit: what the system reads of the count is its high byte.
 constexpr uint64_t kClocksPerTimerUnit = 256;
+
+// The 8-bit value a 6-bit DAC shows for component `value`.
+constexpr uint8_t ShownSixBitComponent(uint8_t value) {
+  return static_cast<uint8_t>(((value & 63) * 255 + 31) / 63);
+}
 }  // namespace
 
 Machine& Pc() { return *g_machine; }
@@ -207,7 +212,7 @@ bool Machine::SetDacWidth(int bits) {
   if (bits != dac_width_) {
     for (auto& entry : dac_) {
       for (uint8_t& c : entry) {
-        c = static_cast<uint8_t>(bits == 8 ? ((c & 63) * 255 + 31) / 63 : c >> 2);
+        c = bits == 8 ? ShownSixBitComponent(c) : static_cast<uint8_t>(c >> 2);
       }
     }
   }
@@ -228,7 +233,7 @@ std::optional<PictureView> Machine::Picture() const {
 std::array<uint8_t, 3> Machine::ShownColour(uint8_t index) const {
   std::array<uint8_t, 3> colour = dac_[index];
   if (dac_width_ == 6) {
-    for (uint8_t& c : colour) c = static_cast<uint8_t>(((c & 63) * 255 + 31) / 63);
+    for (uint8_t& c : colour) c = ShownSixBitComponent(c);
   }
   return colour;
 }
@@ -239,7 +244,7 @@ DacPalette Machine::ShownColours() const {
   // the whole DAC whenever it changes, and the arithmetic per component showed in their time.
   static constexpr std::array<uint8_t, 64> kShown = [] {
     std::array<uint8_t, 64> shown{};
-    for (int v = 0; v < 64; ++v) shown[static_cast<size_t>(v)] = static_cast<uint8_t>((v * 255 + 31) / 63);
+    for (uint8_t v = 0; v < 64; ++v) shown[v] = ShownSixBitComponent(v);
     return shown;
   }();
   DacPalette colours{};

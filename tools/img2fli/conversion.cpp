@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "tools/fli2png/indexed_png_writer.h"
 #include "tools/img2fli/animation_coder.h"
 #include "tools/img2fli/frame_timing.h"
 #include "tools/img2fli/picture_readers.h"
@@ -18,7 +19,6 @@ constexpr const char* kReducerHint =
     "reduce them first, for instance with ffmpeg's palettegen and paletteuse filters, or pngquant";
 
 uint8_t SixBits(uint8_t value) { return static_cast<uint8_t>((value * 63 + 127) / 255); }
-uint8_t Widened(uint8_t six) { return static_cast<uint8_t>((six * 255 + 31) / 63); }
 
 std::string SizeText(int width, int height) {
   return std::to_string(width) + " x " + std::to_string(height);
@@ -58,7 +58,7 @@ class FrameSink {
       for (fli_writer::Rgb& colour : palette) {
         for (uint8_t* component : {&colour.red, &colour.green, &colour.blue}) {
           const uint8_t six = SixBits(*component);
-          rounded_ = rounded_ || Widened(six) != *component;
+          rounded_ = rounded_ || fli2png::ShownComponent(six) != *component;
           *component = six;
         }
       }
