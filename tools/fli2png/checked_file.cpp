@@ -34,6 +34,11 @@ CheckedFile::~CheckedFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+size_t CheckedFile::ReadStart(std::span<uint8_t> into) const {
+  const ssize_t got = fd_ >= 0 ? ::pread(fd_, into.data(), into.size(), 0) : -1;
+  return got > 0 ? static_cast<size_t>(got) : 0;
+}
+
 bool CheckedFile::IsSameFile(const struct stat& other) const {
   struct stat st {};
   return fd_ >= 0 && fstat(fd_, &st) == 0 && st.st_dev == other.st_dev && st.st_ino == other.st_ino;

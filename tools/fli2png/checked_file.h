@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 namespace fli2png {
@@ -18,6 +20,9 @@ class CheckedFile {
 
   // Empty when the file can be played.
   const std::string& problem() const { return problem_; }
+
+  // Reads the file's first bytes into `into`; the count read (0 when it cannot be).
+  size_t ReadStart(std::span<uint8_t> into) const;
 
   // True when `other` (from stat) is this very file, under whatever name.
   bool IsSameFile(const struct stat& other) const;
