@@ -36,8 +36,7 @@ ExportResult ExportGif(const std::string& file, const std::string& out_path,
   const std::optional<fli2png::HeaderFacts> facts = fli2png::ReadHeaderFacts(file);
   if (!facts) return Failure(file + " is not an FLI or FLC animation that pelvano plays");
   const uint64_t ticks = FrameTicks(facts->flc, facts->speed, options.jiffies);
-  // A count of 0 plays as 1: frame 1, then the ring frame.
-  const uint32_t frames = facts->frame_count != 0 ? facts->frame_count : 1;
+  const uint32_t frames = facts->FramesPlayed();
 
   std::optional<output_file::OutputFile> out;
   try {

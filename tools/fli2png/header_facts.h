@@ -13,8 +13,10 @@ struct HeaderFacts {
   uint32_t speed = 0;  // FLI: jiffies; FLC: milliseconds
   uint16_t frame_count = 0;
 
-  // The frame records a playback reads, ring frame included: a count of 0 plays as 1.
-  uint32_t RecordCount() const { return (frame_count != 0 ? frame_count : 1) + 1u; }
+  // The frames a pass plays: a count of 0 plays as 1.
+  uint32_t FramesPlayed() const { return frame_count != 0 ? frame_count : 1; }
+  // The frame records a playback reads, the ring frame included.
+  uint32_t RecordCount() const { return FramesPlayed() + 1u; }
 };
 
 // Nothing when the file is shorter than a header or its header is neither FLI nor FLC.

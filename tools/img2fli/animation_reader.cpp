@@ -1,11 +1,9 @@
-#include <array>
 #include <exception>
-#include <fstream>
+#include <optional>
 
-#include "playback/flc_format.h"
-#include "playback/fli_format.h"
 #include "tools/fli2png/checked_file.h"
 #include "tools/fli2png/frame_render.h"
+#include "tools/fli2png/header_facts.h"
 #include "tools/img2fli/picture_readers.h"
 
 namespace img2fli {
@@ -14,25 +12,12 @@ AnimationFacts ReadAnimation(const std::string& path,
                              const std::function<void(const SourcePicture&)>& on_frame) {
   const fli2png::CheckedFile checked(path);
   if (!checked.problem().empty()) throw InputError(path + ": " + checked.problem());
-  std::array<uint8_t, playback::FliHeader::kBytes> header{};
-  std::ifstream in(path, std::ios::binary);
-  if (!in.read(reinterpret_cast<char*>(header.data()), header.size())) {
-    throw InputError(path + ": the file ends inside its header");
-  }
+  const std::optional<fli2png::HeaderFacts> header = fli2png::ReadHeaderFacts(path);
+  if (!header) throw InputError(path + ": the file ends inside its header");
   AnimationFacts facts;
-  facts.flc = playback::ReadU16(header.data() + 4) == playback::kFlcMagic;
-  uint16_t frame_count = 0;
-  if (facts.flc) {
-    const playback::FlcHeader flc = playback::FlcHeader::FromBytes(header);
-    facts.speed = flc.SpeedMs;
-    frame_count = flc.FrameCount;
-  } else {
-    const playback::FliHeader fli = playback::FliHeader::FromBytes(header);
-    facts.speed = fli.Speed;
-    frame_count = fli.FrameCount;
-  }
-  // A count of 0 plays as 1: frame 1, then the ring frame.
-  const uint32_t frames = frame_count != 0 ? frame_count : 1;
+  facts.flc = header->flc;
+  facts.speed = header->speed;
+  const uint32_t frames = header->FramesPlayed();
 
   SourcePicture picture;
   std::exception_ptr failure;  // from on_frame, kept out of the player's machine
