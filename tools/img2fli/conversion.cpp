@@ -8,7 +8,7 @@
 #include "tools/img2fli/animation_coder.h"
 #include "tools/img2fli/frame_timing.h"
 #include "tools/img2fli/picture_readers.h"
-#include "tools/img2fli/whole_file_output.h"
+#include "tools/output_file/output_file.h"
 
 namespace img2fli {
 namespace {
@@ -152,7 +152,10 @@ int Convert(const ConversionRequest& request, std::ostream& errors) {
     return kExitFailure;
   }
   try {
-    WriteWholeFile(request.output, file);
+    // Whole or not at all: what was at OUT stays until the new file replaces it.
+    output_file::OutputFile out(request.output);
+    out.Write(file);
+    out.Commit();
   } catch (const std::exception& error) {
     errors << "img2fli: cannot write " << request.output << ": " << error.what() << '\n';
     return kExitFailure;
