@@ -54,7 +54,6 @@ AnimationFacts ReadAnimation(const std::string& path,
     case fli2png::RenderResult::NotPlayed:
       throw InputError(path + ": not an FLI or FLC animation that pelvano plays");
     case fli2png::RenderResult::Refused:
-      throw InputError(path + ": " + outcome.error_output);
     case fli2png::RenderResult::RunError:
     case fli2png::RenderResult::Failed:
       throw InputError(path + ": " + outcome.error_output);
