@@ -56,9 +56,15 @@ std::string OptionMessage(const std::string& shown, std::string_view reason) {
 
 std::string OptionError(int getopt_result, char* const argv[], const option* long_options) {
   // getopt_long has moved optind past the word it stopped at; within a cluster of short options
-  // ("-xy") only optopt tells which letter it was.
+  // ("-xy") only optopt tells which letter it was, and optind stays on that word until its last
+  // letter, so argv[optind - 1] is then the word before ("--info -dash.fli"): a long option's error
+  // is known by optopt, 0 for an unknown one, else that option's value.
   const std::string word = optind > 0 ? argv[optind - 1] : "";
-  const bool long_word = word.starts_with("--");
+  bool long_error = optopt == 0;
+  for (const option* o = long_options; o->name != nullptr; ++o) {
+    if (o->flag == nullptr && o->val == optopt) long_error = true;
+  }
+  const bool long_word = word.starts_with("--") && long_error;
   const std::string shown =
       long_word ? word.substr(0, word.find('=')) : std::string{'-', static_cast<char>(optopt)};
   if (getopt_result == ':') return OptionMessage(shown, "needs an argument");

@@ -108,6 +108,8 @@ TEST(ProgramOptions, MisuseOfEachProgramsOwnOptionsAndOperands) {
       {0, {"--speed=-1", "a.fli"}, "--speed takes a number of jiffies from 0 to 504, not '-1'"},
       {0, {"--terminal", "--window"}, "--terminal and --window exclude each other"},
       {0, {"--loop"}, "--loop, --loop-list, --fullscreen and --speed need a FILE"},
+      // a name with a leading dash after a long option: the letter is told, not the option before
+      {0, {"--loop", "-dash.fli"}, "unknown option '-d'"},
       {1, {"PELVANO.CFG"}, "takes no file: 'PELVANO.CFG'"},
       {1, {"--loop"}, "unknown option '--loop'"},
       {2, {"only.fli"}, "needs FILE and OUTDIR"},
