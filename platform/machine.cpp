@@ -367,6 +367,9 @@ void Machine::HeapGiveBack(uint8_t* block, size_t bytes) {
 bool Machine::PushKey(KeyPress key) {
   if (keys_.size() >= 15) return false;
   keys_.push_back(key);
+  // What a wait said about its time held while no key came: a waiter that takes this key may
+  // change the screen, which is shown at its next timer reading, not after the old wait's end.
+  timer_wait_ends_at_ = 0;
   return true;
 }
 

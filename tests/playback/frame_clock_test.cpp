@@ -206,5 +206,33 @@ TEST(FrameClockSleeping, AWaitThatSleepsEndsWherePollingWould) {
   }
 }
 
+// A key that comes during a long wait ends what the wait said about its time: the waiter looks
+// at the key and changes the screen (a paused direct play steps a frame), and its next timer
+// reading must not sleep out the old wait before the change is shown.
+TEST(FrameClockSleeping, AKeyEndsTheSleepOfAWaitItComesIn) {
+  platform::Machine* const previous = platform::InstalledMachine();
+  for (const bool key : {false, true}) {
+    auto owned = std::make_unique<SleepingClock>(1);
+    SleepingClock& clock = *owned;
+    SleepingHost host(clock);
+    platform::Machine machine(std::move(owned), &host);
+    platform::InstallMachine(&machine);
+    playback::ProgramTimer();
+    clock.WaitFor(300);
+    static_cast<void>(TimerNow());
+    constexpr uint64_t kSecond = platform::kTimerInputHz;
+    machine.ExpectTimerWait(kSecond);
+    if (key) machine.PushKey(platform::KeyPress{.character = '.', .scan_code = 0x34});
+    const uint64_t before = clock.Now();
+    static_cast<void>(TimerNow());
+    if (key) {
+      EXPECT_LT(clock.Now() - before, kSecond / 100);
+    } else {
+      EXPECT_GT(clock.Now() - before, kSecond / 2);  // without a key the reading sleeps on
+    }
+  }
+  platform::InstallMachine(previous);
+}
+
 }  // namespace
 }  // namespace playback_test
