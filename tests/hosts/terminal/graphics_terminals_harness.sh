@@ -51,26 +51,35 @@ stty -a >'$case_dir/stty.after'
 mv '$case_dir/code.tmp' '$case_dir/code'
 sleep 30
 SCRIPT
-  case "$kind" in
-    xterm)
-      xterm -ti vt340 -xrm 'XTerm*numColorRegisters: 256' -xrm 'XTerm*decTerminalID: vt340' \
-        -xrm "XTerm*printerCommand: cat > '$case_dir/printed'" -xrm 'XTerm*printAttributes: 0' \
-        -xrm 'XTerm*VT100.translations: #override Ctrl<Key>F12: print()' \
-        -fa Monospace -fs 10 -geometry 100x40 -e bash "$script" >"$case_dir/terminal.log" 2>&1 &
-      ;;
-    kitty)
-      mkdir -p "$work/kitty-home/.config" "$work/kitty-home/.cache" "$work/kitty-home/run"
-      chmod 700 "$work/kitty-home/run"
-      HOME="$work/kitty-home" XDG_CONFIG_HOME="$work/kitty-home/.config" \
-        XDG_CACHE_HOME="$work/kitty-home/.cache" XDG_RUNTIME_DIR="$work/kitty-home/run" \
-        LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o font_size=10 -o remember_window_size=no \
-        -o initial_window_width=100c -o initial_window_height=40c -o allow_remote_control=yes \
-        --listen-on "unix:$case_dir/kitty.socket" bash "$script" >"$case_dir/terminal.log" 2>&1 &
-      ;;
-  esac
-  terminal_pid=$!
-  background+=("$terminal_pid")
-  find_window
+  # A terminal that ends while it starts (kitty on a loaded machine, now and then) is started
+  # once more; one that shows no window is a failure that says so.
+  local attempt
+  for attempt in 1 2; do
+    case "$kind" in
+      xterm)
+        xterm -ti vt340 -xrm 'XTerm*numColorRegisters: 256' -xrm 'XTerm*decTerminalID: vt340' \
+          -xrm "XTerm*printerCommand: cat > '$case_dir/printed'" -xrm 'XTerm*printAttributes: 0' \
+          -xrm 'XTerm*VT100.translations: #override Ctrl<Key>F12: print()' \
+          -fa Monospace -fs 10 -geometry 100x40 -e bash "$script" >"$case_dir/terminal.log" 2>&1 &
+        ;;
+      kitty)
+        mkdir -p "$work/kitty-home/.config" "$work/kitty-home/.cache" "$work/kitty-home/run"
+        chmod 700 "$work/kitty-home/run"
+        HOME="$work/kitty-home" XDG_CONFIG_HOME="$work/kitty-home/.config" \
+          XDG_CACHE_HOME="$work/kitty-home/.cache" XDG_RUNTIME_DIR="$work/kitty-home/run" \
+          LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o font_size=10 -o remember_window_size=no \
+          -o initial_window_width=100c -o initial_window_height=40c -o allow_remote_control=yes \
+          --listen-on "unix:$case_dir/kitty.socket" bash "$script" >"$case_dir/terminal.log" 2>&1 &
+        ;;
+    esac
+    terminal_pid=$!
+    background+=("$terminal_pid")
+    find_window && return 0
+    kill -0 "$terminal_pid" 2>/dev/null && break
+    echo "$kind: the terminal ended as it started (attempt $attempt): $(tail -n 5 "$case_dir/terminal.log")" >&2
+    rm -f "$case_dir/pid" "$case_dir/code" "$case_dir/kitty.socket"
+  done
+  fail "$kind: the terminal showed no window: $(tail -n 5 "$case_dir/terminal.log")"
 }
 
 # find_window: the terminal's visible window, focused, in $window; fails when there is none
