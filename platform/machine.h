@@ -168,6 +168,10 @@ class Machine {
   KeyPress PeekKey() const { return keys_.empty() ? KeyPress{} : keys_.front(); }
   KeyPress PopKey();
   void ClearKeys() { keys_.clear(); }
+  // Direct play acts on every key pressed, however quickly they come: the buffer then holds up
+  // to kKeptKeys rather than the BIOS's 15.
+  static constexpr size_t kKeptKeys = 4096;
+  void KeepEveryKey(bool on) { keep_every_key_ = on; }
   void SignalBreak() { break_pending_ = true; }  // Ctrl-Break, from the host
   bool BreakPending() const { return break_pending_; }
   void ClearBreak() { break_pending_ = false; }
@@ -268,6 +272,7 @@ class Machine {
   int blocks_taken_ = 0;
 
   std::deque<KeyPress> keys_;
+  bool keep_every_key_ = false;
   bool break_pending_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/standard_streams.h"
 #include "player/animation_info.h"
 #include "player/direct_play.h"
+#include "player/frame_snapshot.h"
 #include "player/play_list.h"
 #include "player/player_main.h"
 
@@ -39,7 +40,10 @@ constexpr const char* kUsage =
     "  l f i              loop on or off, full screen (window), the status line on or off\n"
     "  Enter n PgDn       the next file\n"
     "  p PgUp             the previous file\n"
-    "  q Esc              end\n"
+    "  s                  save the frame on the screen as NAME-FRAME.png in this folder\n"
+    "  ? h                the keys over the picture\n"
+    "  q Esc              end (Esc in full screen: leave full screen)\n"
+    "In the window: a click pauses, a double click is full screen, the wheel steps frames.\n"
     "Other keys do nothing.\n"
     "\n"
     "  --loop             play each FILE again and again until the next file is asked for\n"
@@ -177,6 +181,7 @@ int main(int argc, char** argv) {
     for (const std::string& message : messages) std::cerr << kProgram << ": " << message << '\n';
     return player::kExitFileNotPlayed;
   }
+  play.save_picture = player::SaveShownPicture;
   const int exit_code =
       platform::RunOnChosenHost([&] { player::DirectPlay(files, play, messages); }, host, graphics);
   for (const std::string& message : messages) std::cerr << kProgram << ": " << message << '\n';
