@@ -39,8 +39,8 @@ class Host {
   // terminal that shows them (a file or a pipe gets plain text).
   virtual TranscriptColours TranscriptInColour() const { return {}; }
 
-  // Direct play begins: from now on closing the window (or one Ctrl+C) asks it to end, as q
-  // does, the mouse acts as keys, and the screen keeps room for the status line so that the
+  // Direct play begins: from now on closing the window (or one Ctrl+C in it) asks it to end
+  // (TakeEndRequest), the mouse acts as keys, and the screen keeps room for the status line so that the
   // picture does not change size when it comes and goes.
   virtual void BeginDirectPlay() {}
   // Direct play's status line (file, frame, time, speed), "" for none: the window shows it as
@@ -57,6 +57,9 @@ class Host {
   // Full screen, where the host has one.
   virtual void SetFullScreen(bool /*on*/) {}
   virtual bool FullScreen() const { return false; }
+  // Whether the person asked direct play to end through the host since the last call (closed
+  // the window, or pressed Ctrl+C in it): it ends as with q.
+  virtual bool TakeEndRequest() { return false; }
   // A file dropped on the window since the last call (its path), or nullopt.
   virtual std::optional<std::string> TakeDroppedFile() { return std::nullopt; }
 };

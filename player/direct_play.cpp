@@ -106,6 +106,7 @@ class FilePlayback {
       const Wake wake = WaitUntil(paused_ ? std::nullopt : std::optional(deadline));
       if (wake == Wake::Dropped) return AfterFile::Dropped;
       if (wake == Wake::StatusWidth) continue;
+      if (wake == Wake::EndAsked) return AfterFile::EndProgram;
       if (wake == Wake::Deadline) {
         if (!PlaybackStep()) return AfterFile::Next;
         // Each frame's time counts from the deadline before it, so that many frames last their
@@ -123,7 +124,7 @@ class FilePlayback {
   }
 
  private:
-  enum class Wake { Key, Deadline, Dropped, StatusWidth };
+  enum class Wake { Key, Deadline, Dropped, StatusWidth, EndAsked };
 
   static double FileFrameUnits(const AnimationInMemory& animation,
                                const DirectPlayOptions& options) {
@@ -152,6 +153,7 @@ class FilePlayback {
       if (console::KeyWaiting() || pc.BreakPending()) return Wake::Key;
       if (platform::Host* host = pc.host()) {
         if ((dropped_ = host->TakeDroppedFile())) return Wake::Dropped;
+        if (host->TakeEndRequest()) return Wake::EndAsked;
         // A window made narrower or wider: the status line fitted again.
         if (!settings_.shown_status.empty() && host->StatusColumns() != status_columns_) {
           return Wake::StatusWidth;
@@ -250,11 +252,6 @@ class FilePlayback {
 
   std::optional<AfterFile> TakeKey() {
     platform::Machine& pc = platform::Pc();
-    // Ctrl+C, or the window closed: direct play ends as with q.
-    if (pc.BreakPending()) {
-      pc.ClearBreak();
-      return AfterFile::EndProgram;
-    }
     const uint8_t character = console::ReadKey();
     if (character == 0) {
       switch (console::ReadKey()) {

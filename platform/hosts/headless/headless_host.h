@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -46,6 +47,7 @@ class HeadlessHost final : public Host {
   int StatusColumns() const override { return status_columns; }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
   void ShowHelp(const std::vector<std::string>& lines) override { help = lines; }
+  bool TakeEndRequest() override { return std::exchange(end_requested, false); }
   void SetFullScreen(bool on) override { full_screen = on; }
   bool FullScreen() const override { return full_screen; }
   std::optional<std::string> TakeDroppedFile() override {
@@ -61,6 +63,7 @@ class HeadlessHost final : public Host {
   std::vector<std::string> messages;
   std::vector<std::string> help;  // as it stands
   bool direct_play_begun = false;
+  bool end_requested = false;  // as a closed window asks
   bool full_screen = false;
   std::deque<std::string> dropped_files;
 

@@ -505,7 +505,7 @@ void WindowHost::TakeEvents(Machine& machine) {
         NoteWindowEvent(event.syswm.msg);
         break;
       case SDL_QUIT:
-        CloseAsked(machine);
+        CloseAsked();
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEWHEEL:
@@ -517,7 +517,7 @@ void WindowHost::TakeEvents(Machine& machine) {
       case SDL_WINDOWEVENT:
         switch (event.window.event) {
           case SDL_WINDOWEVENT_CLOSE:
-            CloseAsked(machine);
+            CloseAsked();
             break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
             // SDL has just learnt which keys are down: those are held, not pressed.
@@ -577,7 +577,7 @@ void WindowHost::NoteHeldKeys() {
   }
 }
 
-void WindowHost::CloseAsked(Machine& machine) {
+void WindowHost::CloseAsked() {
   // Closing the window ends the DOS flow at once, as Ctrl-Break does; direct play ends as with q,
   // with its own exit code.
   if (!direct_play_) {
@@ -585,7 +585,7 @@ void WindowHost::CloseAsked(Machine& machine) {
   }
   if (close_asked_) throw ProgramEnd{.exit_code = 0, .run_time_error = false, .location = {}};
   close_asked_ = true;
-  machine.SignalBreak();
+  end_requested_ = true;
 }
 
 void WindowHost::TakeMouse(Machine& machine, const SDL_Event& event) {
@@ -630,7 +630,11 @@ void WindowHost::TakeKeyDown(Machine& machine, const SDL_KeyboardEvent& event) {
       machine.PushKey(meaning.key);
       break;
     case KeyAction::Break:
-      break_presses_.Press(machine, std::chrono::steady_clock::now());
+      if (direct_play_) {
+        CloseAsked();  // as the close button: q's end, with direct play's exit code
+      } else {
+        break_presses_.Press(machine, std::chrono::steady_clock::now());
+      }
       break;
     case KeyAction::ToggleFullScreen:
       if (event.repeat == 0) ToggleFullScreen();

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/host.h"
@@ -63,6 +64,7 @@ class WindowHost final : public Host {
   void SetFullScreen(bool on) override;
   bool FullScreen() const override { return full_screen_; }
   std::optional<std::string> TakeDroppedFile() override;
+  bool TakeEndRequest() override { return std::exchange(end_requested_, false); }
 
   // The signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) that ended the program, or 0. The caller raises
   // it again once the program's last words are out.
@@ -101,7 +103,7 @@ class WindowHost final : public Host {
   void TakeLateClick(Machine& machine, SteadyTime now);
   // The close button: in direct play it asks the program to end, as q does; a second time, or
   // anywhere else, it ends the program at once.
-  void CloseAsked(Machine& machine);
+  void CloseAsked();
   void NoteHeldKeys();
   void ToggleFullScreen();
   // A picture of another size: the window becomes the largest whole multiple of it that fits.
@@ -158,7 +160,8 @@ class WindowHost final : public Host {
   std::optional<SteadyTime> message_until_;
   std::vector<std::string> help_;
   std::optional<SteadyTime> click_at_;  // a click that may yet become a double click
-  bool close_asked_ = false;
+  bool close_asked_ = false;   // once: a second time ends the program at once
+  bool end_requested_ = false;  // not yet taken by direct play
   // Keys that were down as the window opened: their presses and repeats are not the person's
   // answer to anything the window shows, until they are let go.
   std::vector<SDL_Scancode> held_at_open_;
