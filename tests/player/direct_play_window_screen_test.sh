@@ -169,14 +169,51 @@ echo "--- closing the window ends direct play with exit 0"
 "$close_request" "$window"
 finish 0
 
+on_screen() {
+  local x y w h
+  read -r x y w h < <(xwininfo -id "$window" |
+    awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+         /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')
+  ((x >= 0 && y >= 0 && x + w <= 1280 && y + h <= 1024)) ||
+    fail "$1: the window at $x,$y, $w x $h, is not wholly on the 1280 x 1024 screen"
+}
+wait_for_size() {
+  for _ in $(seq 100); do [ "$(size)" = "$1" ] && return 0; sleep 0.05; done
+  fail "$2: the window is $(size), not $1"
+}
+
 echo "--- a 4096 x 3 FLC opens a window wholly on the screen"
 start "$pelvano" --window --loop strip.flc
 for _ in $(seq 50); do [ "$(size)" != 1280x960 ] && break; sleep 0.1; done
-read -r x y w h < <(xwininfo -id "$window" |
-  awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
-       /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')
-((x >= 0 && y >= 0 && x + w <= 1280 && y + h <= 1024)) ||
-  fail "the window at $x,$y, $w x $h, is not wholly on the 1280 x 1024 screen"
+on_screen "4096 x 3"
 key q
+finish 0
+
+command -v openbox >/dev/null || { echo "passed (no openbox: its frame not tried)"; exit 0; }
+echo "--- under a window manager: the strip on the screen, frame and all; Esc and a double click"
+openbox >"$work/openbox.log" 2>&1 &
+background+=("$!")
+for _ in $(seq 300); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+start "$pelvano" --window --loop strip.flc
+for _ in $(seq 50); do [ "$(size)" != 1280x960 ] && [ "$(size)" != 640x480 ] && break; sleep 0.1; done
+on_screen "4096 x 3 under a window manager"
+key q
+finish 0
+start "$pelvano" --window --loop steps.fli
+windowed=$(size)
+key f
+wait_for_size 1280x1024 "f"
+key Escape
+wait_for_size "$windowed" "Esc in full screen"
+kill -0 "$app_pid" 2>/dev/null || fail "Esc in full screen ended the program"
+xdotool mousemove --window "$window" 100 100 click --repeat 2 --delay 80 1
+wait_for_size 1280x1024 "a double click"
+[ "$(title)" = pelvano ] || fail "a double click paused: '$(title)'"
+key Escape
+wait_for_size "$windowed" "Esc after the double click"
+key Escape
 finish 0
 echo passed
