@@ -3,7 +3,8 @@
 # ways in: the status line over the picture's foot without shrinking it, the title and line of
 # the next file after n while paused, a hundred quick . keys all stepped, the keys help, s
 # writing fli2png's picture of the frame, a click and the wheel, closing the window ending with
-# exit 0, and a 4096 x 3 FLC in a window wholly on the screen.
+# exit 0, Esc held as the window opens ignored, and a 4096 x 3 FLC in a window wholly on the
+# screen; under a window manager, Esc leaving full screen and a double click entering it.
 # Usage: direct_play_window_screen_test.sh PELVANO FLI2PNG WINDOW_CLOSE_REQUEST WORK_DIR
 set -euo pipefail
 pelvano=$1
@@ -181,6 +182,44 @@ wait_for_size() {
   for _ in $(seq 100); do [ "$(size)" = "$1" ] && return 0; sleep 0.05; done
   fail "$2: the window is $(size), not $1"
 }
+
+echo "--- Esc held down as the window opens is not a press, until let go"
+# The key is held by a client of its own (XTEST) until its standard input closes; the server
+# repeats it meanwhile, as a keyboard does.
+hold_key='
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+test = ctypes.cdll.LoadLibrary("libXtst.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XStringToKeysym.restype = ctypes.c_ulong
+display = ctypes.c_void_p(x.XOpenDisplay(None))
+code = x.XKeysymToKeycode(display, ctypes.c_ulong(x.XStringToKeysym(sys.argv[1].encode())))
+test.XTestFakeKeyEvent(display, code, 1, 0)
+x.XFlush(display)
+print("held", flush=True)
+sys.stdin.read()
+test.XTestFakeKeyEvent(display, code, 0, 0)
+x.XCloseDisplay(display)
+'
+xdotool mousemove 640 480
+coproc holder { python3 -c "$hold_key" Escape; }
+background+=("$holder_PID")
+held=
+read -r -t 10 held <&"${holder[0]}" || true
+[ "$held" = held ] || fail "Esc could not be held down"
+start "$pelvano" --window --loop other.fli
+# Playing on while the held key repeats: a few titles later it still plays.
+for _ in 1 2 3; do
+  key space
+  wait_for_title "other.fli  frame"
+  key space
+  wait_for_title pelvano
+done
+holder_pid=$holder_PID
+exec {holder[1]}>&-
+wait "$holder_pid" || fail "the key holder failed"
+key Escape
+finish 0
 
 echo "--- a 4096 x 3 FLC opens a window wholly on the screen"
 start "$pelvano" --window --loop strip.flc

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/hosts/window/display_connection.h"
+#include "platform/hosts/window/held_keys.h"
 #include "platform/hosts/window/monitor_area.h"
 #include "platform/hosts/window/vga_picture_renderer.h"
 #include "platform/hosts/window/vga_text_renderer.h"
@@ -201,7 +202,10 @@ WindowHost::WindowHost(Cp437Font font, SDL_Window* window, std::unique_ptr<X11Ro
       presenter_draws_through_sdl_(rows == nullptr),
       rows_presenter_(std::move(rows)) {
   presenter_ = std::thread([this] { PresenterLoop(); });
-  NoteHeldKeys();
+  {
+    const std::lock_guard lock(sdl_mutex_);
+    NoteHeldKeys();
+  }
   g_ending_signal = 0;
   for (size_t i = 0; i < kEndingSignals.size(); ++i) {
     struct sigaction& previous = previous_signal_actions_[i];
@@ -558,6 +562,15 @@ void WindowHost::TakeEvents(Machine& machine) {
         break;
     }
   }
+  // A key held since the window opened counts again once it is up, after the repeats it sent
+  // meanwhile (taken above). SDL tells no release of a key whose press it never saw: the
+  // keyboard is asked.
+  if (!held_at_open_.empty()) {
+    const std::vector<SDL_Scancode> down = KeysHeldDown(window_);
+    std::erase_if(held_at_open_, [&](SDL_Scancode key) {
+      return std::find(down.begin(), down.end(), key) == down.end();
+    });
+  }
   // Destroyed from outside: nothing can be shown any more, so the program ends at once.
   if (WindowLost()) {
     throw ProgramEnd{.exit_code = direct_play_ ? 0 : kExitWindowClosed, .run_time_error = false,
@@ -566,12 +579,8 @@ void WindowHost::TakeEvents(Machine& machine) {
 }
 
 void WindowHost::NoteHeldKeys() {
-  int count = 0;
-  const Uint8* down = SDL_GetKeyboardState(&count);
-  for (int i = 0; i < count; ++i) {
-    const auto scancode = static_cast<SDL_Scancode>(i);
-    if (down[i] != 0 && std::find(held_at_open_.begin(), held_at_open_.end(), scancode) ==
-                            held_at_open_.end()) {
+  for (const SDL_Scancode scancode : KeysHeldDown(window_)) {
+    if (std::find(held_at_open_.begin(), held_at_open_.end(), scancode) == held_at_open_.end()) {
       held_at_open_.push_back(scancode);
     }
   }
