@@ -166,8 +166,11 @@ wait_for_title pelvano
 xdotool click 1
 wait_for_title "paused"
 
-echo "--- closing the window ends direct play with exit 0"
+echo "--- closing the window, or Ctrl+C in it, ends direct play with exit 0"
 "$close_request" "$window"
+finish 0
+start "$pelvano" --window --loop other.fli steps.fli
+key ctrl+c
 finish 0
 
 on_screen() {
