@@ -60,8 +60,7 @@ void FlcPlayer::SkipTo(uint64_t position) {
 }
 
 int32_t FlcPlayer::NextFrameUnits() {
-  if (jiffies_) return JiffiesToUnits(*jiffies_);
-  return frame_times_.NextUnits();
+  return TimelineUnits(jiffies_ ? JiffiesToUnits(*jiffies_) : frame_times_.NextUnits());
 }
 
 bool FlcPlayer::ShowNextRecord() {
