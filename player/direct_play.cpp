@@ -15,6 +15,7 @@
 #include "platform/scan_codes.h"
 #include "playback/frame_clock.h"
 #include "player/animation_in_memory.h"
+#include "player/animation_timing.h"
 #include "player/frame_stepper.h"
 #include "player/status_line.h"
 
@@ -126,15 +127,10 @@ class FilePlayback {
  private:
   enum class Wake { Key, Deadline, Dropped, StatusWidth, EndAsked };
 
+  // Speed 0 plays at one frame a refresh, and is told and stepped so.
   static double FileFrameUnits(const AnimationInMemory& animation,
                                const DirectPlayOptions& options) {
-    if (options.speed_jiffies) {
-      return static_cast<double>(*options.speed_jiffies) * playback::kUnitsPerJiffy;
-    }
-    if (animation.format == AnimationFormat::Fli) {
-      return static_cast<double>(animation.speed) * playback::kUnitsPerJiffy;
-    }
-    return std::min(animation.speed * kUnitsPerSecond / 1000, static_cast<double>(kUnitsPerDay));
+    return PlayedFrameUnits(animation, options.speed_jiffies);
   }
   double FrameUnits() const {
     return file_frame_units_ * std::pow(kSpeedStep, -settings_.speed_steps);
@@ -205,9 +201,7 @@ class FilePlayback {
   }
 
   void Seek(int direction) {
-    // At speed 0 a frame stands for one refresh on the screen.
-    const double frame_ms =
-        std::max(UnitsToMs(file_frame_units_), UnitsToMs(playback::kUnitsPerJiffy));
+    const double frame_ms = UnitsToMs(file_frame_units_);
     const auto frames = std::max<int64_t>(1, std::llround(kSeekMs / frame_ms));
     ShowFrame(stepper_.frame() + direction * frames);
   }

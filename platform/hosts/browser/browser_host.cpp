@@ -185,7 +185,7 @@ void BrowserHost::PresentIfDue(Machine& machine) {
     return;
   }
   Draw(machine, source, now);
-  refresh_hold_.Shown(!text, now);
+  refresh_hold_.Shown(machine, now);
   blink_phase_ = blink_phase;
   last_draw_ms_ = page::NowMs();
   draw_due_ms_.reset();

@@ -391,8 +391,7 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
   }
   holding_back_ = false;
   picture_waiting_ = false;
-  // A frame that repeats the picture before it is a frame all the same: it stands for its refresh.
-  refresh_hold_.Shown(graphics, now);
+  refresh_hold_.Shown(machine, now);
 
   std::string& update = update_;
   // Where the terminal has synchronized output, it shows the update once it is whole.

@@ -416,9 +416,7 @@ void WindowHost::PresentIfDueNow(Machine& machine, SteadyTime now) {
   }
   if (source != read_from_) {
     ReadScreen(machine, source);
-    // A frame that repeats the picture before it is a frame all the same: it stands for its
-    // refresh.
-    refresh_hold_.Shown(!IsTextMode(source.mode), now);
+    refresh_hold_.Shown(machine, now);
   } else if (!window_dirty_ && !status_changed &&
              (!IsTextMode(source.mode) || (!any_blinking_ && wanted_.cursor_column < 0))) {
     return;  // nothing changed, and nothing blinks
