@@ -40,8 +40,8 @@ class Host {
   virtual TranscriptColours TranscriptInColour() const { return {}; }
 
   // Direct play begins: from now on closing the window (or one Ctrl+C in it) asks it to end
-  // (TakeEndRequest), the mouse acts as keys, and the screen keeps room for the status line so that the
-  // picture does not change size when it comes and goes.
+  // (TakeEndRequest), the mouse acts as keys, and the status line never takes room from the
+  // picture, which keeps its size as the line comes and goes.
   virtual void BeginDirectPlay() {}
   // Direct play's status line (file, frame, time, speed), "" for none: the window shows it as
   // its title and in the border or over the picture, the terminal on its last row. Called only

@@ -143,8 +143,10 @@ TEST_F(DirectPlayScreenTest, EveryKeyIsActedOnHoweverManyComeAtOnce) {
   Play({file});
   ASSERT_GT(frame_before, 0u);
   const std::string wanted = "frame " + std::to_string(frame_before + 100) + " / 200";
-  EXPECT_TRUE(std::any_of(host().status_lines.begin(), host().status_lines.end(),
-                          [&](const std::string& l) { return l.find(wanted) != std::string::npos; }))
+  const std::vector<std::string>& lines = host().status_lines;
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+    return l.find(wanted) != std::string::npos;
+  }))
       << "no line tells " << wanted << "; the last: " << host().status_lines.back();
 }
 

@@ -14,7 +14,8 @@ namespace platform {
 namespace {
 
 void Add(std::vector<SDL_Scancode>& keys, SDL_Scancode scancode) {
-  if (scancode != SDL_SCANCODE_UNKNOWN && std::find(keys.begin(), keys.end(), scancode) == keys.end()) {
+  if (scancode != SDL_SCANCODE_UNKNOWN &&
+      std::find(keys.begin(), keys.end(), scancode) == keys.end()) {
     keys.push_back(scancode);
   }
 }

@@ -379,7 +379,8 @@ void WindowHost::PresentIfDue(Machine& machine) {
   PresentIfDueNow(machine, now);
   // A message goes when its time is up: an idle ends then.
   if (message_until_) {
-    present_due_at_ = present_due_at_ ? std::min(*present_due_at_, *message_until_) : *message_until_;
+    present_due_at_ =
+        present_due_at_ ? std::min(*present_due_at_, *message_until_) : *message_until_;
   }
 }
 
@@ -522,7 +523,7 @@ void WindowHost::TakeEvents(Machine& machine) {
             CloseAsked();
             break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
-            // SDL has just learnt which keys are down: those are held, not pressed.
+            // The keys down as the window first gets the keyboard are held, not pressed.
             if (!focused_once_) {
               focused_once_ = true;
               NoteHeldKeys();
@@ -788,14 +789,13 @@ std::pair<int, int> WindowHost::ChangedSourceRows(const Shown& screen, bool whol
   return {first * kRowHeight, end * kRowHeight};
 }
 
-OverlayLayout WindowHost::LayOut(const Shown& screen, int window_width, int window_height,
+OverlayLayout WindowHost::LayOut(const Shown& screen, int window_height,
                                 const AreaRect& area) const {
   if (IsTextMode(screen.mode)) return {};
-  return LayOutOverlays(window_width, window_height, area, screen.over.size(),
-                        !screen.status.empty());
+  return LayOutOverlays(window_height, area, screen.over.size(), !screen.status.empty());
 }
 
-bool WindowHost::RenderOverlays(const Shown& screen, const OverlayLayout& layout,
+void WindowHost::RenderOverlays(const Shown& screen, const OverlayLayout& layout,
                                 bool whole_window, bool& top_changed, bool& bottom_changed) {
   constexpr uint32_t kStatusColour = 0xAAAAAA;
   constexpr uint32_t kOverColour = 0xFFFFFF;
@@ -821,7 +821,6 @@ bool WindowHost::RenderOverlays(const Shown& screen, const OverlayLayout& layout
     over_drawn_ = screen.over;
     over_band_drawn_ = band.rect;
   }
-  return top_changed || bottom_changed;
 }
 
 void WindowHost::Draw(const Shown& screen, bool whole_window) {
@@ -864,7 +863,7 @@ void WindowHost::Draw(const Shown& screen, bool whole_window) {
     }
     const AreaRect area =
         MonitorArea(window_width, window_height, screen.aspect_width, screen.aspect_height);
-    const OverlayLayout layout = LayOut(screen, window_width, window_height, area);
+    const OverlayLayout layout = LayOut(screen, window_height, area);
     // The picture's rows under what is shown over it are left to that.
     std::vector<std::pair<int, int>> left_alone;
     for (const std::optional<OverlayBand>& band : {layout.top, layout.bottom}) {
@@ -918,8 +917,9 @@ void WindowHost::Draw(const Shown& screen, bool whole_window) {
   // into: no renderer, so no wait for the display's refresh and no extra copy.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
-  const AreaRect area = MonitorArea(surface->w, surface->h, screen.aspect_width, screen.aspect_height);
-  const OverlayLayout layout = LayOut(screen, surface->w, surface->h, area);
+  const AreaRect area =
+      MonitorArea(surface->w, surface->h, screen.aspect_width, screen.aspect_height);
+  const OverlayLayout layout = LayOut(screen, surface->h, area);
   if (area.width <= 0 || area.height <= 0) return;
   const bool direct = surface->format->format == SDL_PIXELFORMAT_XRGB8888 ||
                       surface->format->format == SDL_PIXELFORMAT_ARGB8888;

@@ -127,9 +127,8 @@ class WindowHost final : public Host {
   std::pair<int, int> ChangedSourceRows(const Shown& screen, bool whole_window) const;
   // Where the status line, the message and the help go beside the picture in `area`; each of
   // them drawn into its image where it changed since it was drawn last (or `whole_window`).
-  OverlayLayout LayOut(const Shown& screen, int window_width, int window_height,
-                       const AreaRect& area) const;
-  bool RenderOverlays(const Shown& screen, const OverlayLayout& layout, bool whole_window,
+  OverlayLayout LayOut(const Shown& screen, int window_height, const AreaRect& area) const;
+  void RenderOverlays(const Shown& screen, const OverlayLayout& layout, bool whole_window,
                       bool& top_changed, bool& bottom_changed);
   void Close();
 

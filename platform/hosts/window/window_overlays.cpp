@@ -16,8 +16,8 @@ int OverlayColumns(int window_height, const AreaRect& area) {
   return std::max(area.width / (kGlyphWidth * OverlayScale(window_height, area)), 1);
 }
 
-OverlayLayout LayOutOverlays(int /*window_width*/, int window_height, const AreaRect& area,
-                             size_t top_lines, bool status) {
+OverlayLayout LayOutOverlays(int window_height, const AreaRect& area, size_t top_lines,
+                             bool status) {
   OverlayLayout layout;
   if (area.width <= 0 || area.height <= 0) return layout;
   const int scale = OverlayScale(window_height, area);

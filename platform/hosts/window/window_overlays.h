@@ -33,9 +33,10 @@ int OverlayScale(int window_height, const AreaRect& area);
 // The characters a band can hold in a line.
 int OverlayColumns(int window_height, const AreaRect& area);
 
-// Where `top_lines` lines at the top and the status line (when `status`) go.
-OverlayLayout LayOutOverlays(int window_width, int window_height, const AreaRect& area,
-                             size_t top_lines, bool status);
+// Where `top_lines` lines at the top and the status line (when `status`) go in a window
+// `window_height` pixels high that shows the picture in `area`.
+OverlayLayout LayOutOverlays(int window_height, const AreaRect& area, size_t top_lines,
+                             bool status);
 
 // The lines drawn in `colour` on black, at one dot a pixel: `columns` characters wide, a glyph
 // row each.
