@@ -173,13 +173,17 @@ start "$pelvano" --window --loop other.fli steps.fli
 key ctrl+c
 finish 0
 
+# The window and the frame a window manager put round it (_NET_FRAME_EXTENTS) within the screen.
 on_screen() {
-  local x y w h
+  local x y w h left=0 right=0 top=0 bottom=0 extents
   read -r x y w h < <(xwininfo -id "$window" |
     awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
          /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')
-  ((x >= 0 && y >= 0 && x + w <= 1280 && y + h <= 1024)) ||
-    fail "$1: the window at $x,$y, $w x $h, is not wholly on the 1280 x 1024 screen"
+  extents=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null |
+    grep -oE '[0-9]+, [0-9]+, [0-9]+, [0-9]+' || true)
+  [ -n "$extents" ] && IFS=', ' read -r left right top bottom <<<"$extents"
+  ((x - left >= 0 && y - top >= 0 && x + w + right <= 1280 && y + h + bottom <= 1024)) ||
+    fail "$1: the window at $x,$y, $w x $h (its frame $left $right $top $bottom) is off the screen"
 }
 wait_for_size() {
   for _ in $(seq 100); do [ "$(size)" = "$1" ] && return 0; sleep 0.05; done
