@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "player/animation_in_memory.h"
+
 namespace player {
 
 enum class InfoStyle { Text, Json };
@@ -16,5 +18,8 @@ enum class InfoStyle { Text, Json };
 // JSON: an array of one object per file). Returns false when a file is no animation it can
 // read (it is then told as its `error`).
 bool WriteAnimationInfo(const std::vector<std::string>& files, InfoStyle style, std::ostream& out);
+
+// The facts of one animation already read, as one JSON object of --info --json, named `file`.
+std::string AnimationInfoJson(const std::string& file, const AnimationInMemory& animation);
 
 }  // namespace player
