@@ -117,7 +117,8 @@ uint32_t ControlledPlayback::MostColourfulFrame() {
   fli2png::MostColourfulFrame choice;
   platform::Machine& pc = platform::Pc();
   stepper_->ShowPosition(0);
-  for (uint32_t record = 1;; ++record) {
+  for (uint32_t record = 1; record <= stepper_->positions(); ++record) {
+    if (record > 1) stepper_->Advance();
     const std::optional<platform::PictureView> picture = pc.Picture();
     const platform::DacPalette colours = pc.ShownColours();
     const size_t pixels = static_cast<size_t>(picture->width) * picture->height;
@@ -126,7 +127,7 @@ uint32_t ControlledPlayback::MostColourfulFrame() {
                                         .width = picture->width,
                                         .height = picture->height,
                                         .colours = &colours});
-    if (choice.Settled() || !stepper_->Advance()) break;
+    if (choice.Settled()) break;
   }
   stepper_->ShowPosition(0);
   const uint32_t record = choice.chosen() ? choice.chosen()->record_number : 1;
