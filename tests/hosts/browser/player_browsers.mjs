@@ -55,6 +55,7 @@ export async function startEngine(name, { width = 1280, height = 1000 } = {}) {
     name,
     logs,
     canCollectGarbage: chromium,
+    screenshotsShowCanvas: true,
     async goto(url) { await page.goto(url, { waitUntil: "load" }); },
     run(fn, ...args) { return page.evaluate(fn, ...args); },
     async screenshot(selector) {
@@ -140,6 +141,8 @@ async function startWebKit({ width, height }) {
     name: "webkit",
     logs: [],
     canCollectGarbage: false,
+    // Under Xvfb, WebKitGTK's screenshots come out black, whatever the page shows.
+    screenshotsShowCanvas: false,
     async goto(url) { await call("POST", `/session/${id}/url`, { url }); },
     async run(fn, ...args) {
       const script = `const done = arguments[arguments.length - 1];

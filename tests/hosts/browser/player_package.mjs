@@ -125,7 +125,20 @@ let pictureNumber = 0;
 async function expectPicture(engine, selector, reference, what) {
   // Two refreshes: the element has put its picture on the canvas by then.
   await engine.run(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-  const shot = decodePng(await engine.screenshot(selector));
+  let shot;
+  if (engine.screenshotsShowCanvas) {
+    shot = decodePng(await engine.screenshot(selector));
+  } else {
+    // The canvas's own pixels, at the picture's size: the colours, not the scaling, are checked.
+    const { width, height, bytes } = await engine.run((selector) => {
+      const canvas = document.querySelector(selector).shadowRoot.querySelector("canvas");
+      const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+      let text = "";
+      for (let i = 0; i < data.length; i += 8192) text += String.fromCharCode(...data.subarray(i, i + 8192));
+      return { width: canvas.width, height: canvas.height, bytes: btoa(text) };
+    }, selector);
+    shot = scaleUp({ width, height, rgba: Buffer.from(bytes, "base64") }, 2);
+  }
   const differing = differingPixels(shot, reference);
   if (differing !== 0) {
     const stem = path.join(workDir, `${engine.name}-${++pictureNumber}`);
@@ -190,7 +203,8 @@ const cases = {
           `a 320 x 200 FLI without a size of its own is ${c.rect.width} x ${c.rect.height}, not 640 x 480`);
     for (const [id, facts, cli] of [["a", a, cliInfo("waves.fli")], ["b", b, cliInfo("small.flc")]]) {
       const { file, ...info } = facts.info;
-      check(JSON.stringify(info) === JSON.stringify(cli),
+      const sorted = (o) => JSON.stringify(o, Object.keys(o).sort().concat(Object.keys(o.chunks).sort()));
+      check(sorted(info) === sorted(cli),
             `${id}.info ${JSON.stringify(info)} is not pelvano --info --json's ${JSON.stringify(cli)}`);
       check(file && facts.duration === cli.length_ms / 1000, `${id}.duration is ${facts.duration}`);
     }
@@ -275,8 +289,10 @@ const cases = {
       const setTimeoutOf = window.setTimeout.bind(window);
       const frameOf = window.requestAnimationFrame.bind(window);
       window.pageFrame = frameOf;
-      window.setTimeout = (...a) => { window.calls += 1; return setTimeoutOf(...a); };
-      window.requestAnimationFrame = (...a) => { window.calls += 1; return frameOf(...a); };
+      // Only the player's own: the driver may keep timers of its own in the page.
+      const count = () => { if (/pelvano-player/.test(new Error().stack)) window.calls += 1; };
+      window.setTimeout = (...a) => { count(); return setTimeoutOf(...a); };
+      window.requestAnimationFrame = (...a) => { count(); return frameOf(...a); };
       return true;
     });
     await addPlayer(engine, "far", { src: "files/small.flc", autoplay: "", loop: "" },
