@@ -126,6 +126,13 @@ class FilePlayback {
       if (console::KeyWaiting() || pc.BreakPending()) return Wake::Key;
       if (platform::Host* host = pc.host()) {
         if ((dropped_ = host->TakeDroppedFile())) return Wake::Dropped;
+        // A frame the host's controls asked for: shown at once, as Home and End show theirs.
+        if (const std::optional<uint32_t> frame = host->TakeFrameRequest()) {
+          ShowFrame(*frame);
+          ShowStatus();
+          if (deadline) *deadline = static_cast<double>(clock_.Now()) + FrameUnits();
+          continue;
+        }
       }
       const int64_t now = clock_.Now();
       if (deadline && static_cast<double>(now) > *deadline) return Wake::Deadline;
@@ -250,6 +257,14 @@ class FilePlayback {
   }
 
   void ShowStatus() {
+    if (platform::Host* host = platform::Pc().host()) {
+      host->ShowPlaybackFacts(platform::PlaybackFacts{.frame = stepper_.frame(),
+                                                      .frames = LastFrame(),
+                                                      .file_frame_ms = UnitsToMs(file_frame_units_),
+                                                      .frame_ms = UnitsToMs(FrameUnits()),
+                                                      .paused = paused_,
+                                                      .looping = settings_.loop});
+    }
     std::string line;
     if (settings_.status_shown || paused_) {
       line = StatusLine(StatusFacts{

@@ -9,6 +9,7 @@ const PELVANO_CONTROL_BAR_CSS = `
   align-items: center; gap: 4px; padding: 4px 6px; box-sizing: border-box;
   background: rgba(0, 0, 0, 0.72); color: #e8e8e8; font: 13px/1.2 sans-serif;
   transition: opacity 0.25s; opacity: 1; z-index: 2; }
+.pelvano-bar[hidden] { display: none; }
 .pelvano-bar[data-hidden] { opacity: 0; pointer-events: none; }
 .pelvano-bar button { font: inherit; color: inherit; background: rgba(255, 255, 255, 0.12);
   border: 1px solid rgba(255, 255, 255, 0.25); border-radius: 3px; min-width: 28px;
