@@ -66,7 +66,12 @@ const PELVANO_ELEMENT_CSS = `
 :host(:focus-visible) { outline: 2px solid #8cf; }
 .frame { position: absolute; inset: 0; }
 canvas, img.poster { position: absolute; inset: 0; width: 100%; height: 100%; display: block;
-  object-fit: contain; image-rendering: pixelated; image-rendering: crisp-edges; }
+  object-fit: fill; image-rendering: pixelated; image-rendering: crisp-edges; }
+img.poster { object-fit: contain; }
+/* Full screen: the picture as large as the screen allows at its shape, centred. */
+:host(:fullscreen) { display: flex; align-items: center; justify-content: center; }
+:host(:fullscreen) .frame { position: relative; inset: auto; aspect-ratio: var(--pelvano-aspect);
+  width: min(100vw, calc(100vh * var(--pelvano-ratio, 1.3333))); }
 img.poster[hidden], .status[hidden] { display: none; }
 .status { position: absolute; left: 0; right: 0; top: 0; padding: 2px 6px;
   background: rgba(0, 0, 0, 0.7); color: #ccc; font: 12px/1.3 monospace; white-space: pre;
@@ -214,11 +219,13 @@ class PelvanoPlayer extends HTMLElement {
   }
   set currentFrame(frame) {
     if (!this._loaded) return;
+    const before = this._posterShown ? 0 : this._core._pelvano_frame();
     this._posterShown = false;
     this._posterImage.hidden = true;
     this._core._pelvano_show_frame(Math.floor(Number(frame)) || 1, performance.now());
     this._paint();
     this._changed(true);
+    if (this._core._pelvano_frame() !== before) this.dispatchEvent(new Event("framechange"));
     this.dispatchEvent(new Event("seeked"));
     this._schedule();
   }
@@ -375,7 +382,8 @@ class PelvanoPlayer extends HTMLElement {
     const scale = shownHeight < height ? height / shownHeight : 1;
     const intrinsicWidth = Math.round(width * scale * (width === 320 && height === 200 ? 2 : 1));
     this._sizeStyle.textContent = `:host { --pelvano-width: ${intrinsicWidth}px; ` +
-        `--pelvano-aspect: ${aspectWidth} / ${aspectHeight}; }`;
+        `--pelvano-aspect: ${aspectWidth} / ${aspectHeight}; ` +
+        `--pelvano-ratio: ${aspectWidth / aspectHeight}; }`;
     this.dispatchEvent(new Event("loadedmetadata"));
     if (problem) {
       // Played as far as it goes; the reason is told as the command line tells it.

@@ -22,7 +22,7 @@ if(PROJECT_VERSION_PATCH)
   set(package_version ${PROJECT_VERSION})
 endif()
 set(web_player_dir ${PROJECT_SOURCE_DIR}/web/player)
-file(GLOB web_player_sources CONFIGURE_DEPENDS ${web_player_dir}/*)
+file(GLOB web_player_sources LIST_DIRECTORIES false CONFIGURE_DEPENDS ${web_player_dir}/*)
 set(tarball ${CMAKE_BINARY_DIR}/pelvano-player-${package_version}.tgz)
 find_program(NPM_PROGRAM npm REQUIRED)
 add_custom_command(
@@ -36,3 +36,22 @@ add_custom_command(
   COMMENT "Packing pelvano-player-${package_version}.tgz"
   VERBATIM)
 add_custom_target(web_player ALL DEPENDS ${tarball})
+
+# build-web/player-demo.html: the package used as a site would, with animations drawn for it.
+add_executable(player_demo_files player_demo_files.cpp)
+target_link_libraries(player_demo_files PRIVATE animations)
+# One file: the Emscripten of Debian would fetch() a wasm beside it, which Node cannot by path.
+target_link_options(player_demo_files PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sSINGLE_FILE=1
+                    -sALLOW_MEMORY_GROWTH=1)
+set(demo_dir ${CMAKE_BINARY_DIR}/player-demo-files)
+find_program(NODE_PROGRAM node REQUIRED)
+add_custom_command(
+  OUTPUT ${demo_dir}/BANDS.FLC ${CMAKE_BINARY_DIR}/player-demo.html
+  COMMAND ${NODE_PROGRAM} $<TARGET_FILE:player_demo_files> ${demo_dir}
+  COMMAND ${CMAKE_COMMAND} -E copy ${web_player_dir}/demo/player-demo.html
+          ${CMAKE_BINARY_DIR}/player-demo.html
+  DEPENDS player_demo_files ${web_player_dir}/demo/player-demo.html
+  COMMENT "Writing player-demo.html and its animations"
+  VERBATIM)
+add_custom_target(web_player_demo ALL DEPENDS ${demo_dir}/BANDS.FLC ${CMAKE_BINARY_DIR}/player-demo.html
+                  ${tarball})
