@@ -10,6 +10,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
+import zlib from "node:zlib";
 import { decodePng, differingPixels, encodePng, scaleUp } from "./png_rgba.mjs";
 import { missing, startEngine } from "./player_browsers.mjs";
 
@@ -34,6 +35,21 @@ const installed = path.join(site, "node_modules", "pelvano-player");
 for (const file of ["pelvano-player.js", "pelvano-player.wasm", "pelvano-player.standalone.js",
                     "pelvano-player.d.ts", "package.json", "README.md", "LICENSE"]) {
   if (!fs.existsSync(path.join(installed, file))) throw new Error(`the package lacks ${file}`);
+}
+
+// Each of the three ready to load at most 400 KB, gzipped at most 160 KB; MIT, with no font.
+for (const file of ["pelvano-player.js", "pelvano-player.wasm", "pelvano-player.standalone.js"]) {
+  const bytes = fs.readFileSync(path.join(installed, file));
+  const gzipped = zlib.gzipSync(bytes, { level: 9 }).length;
+  console.log(`  ${file}: ${bytes.length} bytes, ${gzipped} gzipped`);
+  if (bytes.length > 400 * 1024 || gzipped > 160 * 1024) {
+    throw new Error(`${file} is ${bytes.length} bytes (${gzipped} gzipped): over 400 KB (160 KB)`);
+  }
+  if (bytes.includes("GPL")) throw new Error(`${file} speaks of the GPL`);
+}
+const packageJson = JSON.parse(fs.readFileSync(path.join(installed, "package.json"), "utf8"));
+if (packageJson.license !== "MIT" || !packageJson.exports || !packageJson.types) {
+  throw new Error(`the package's package.json: ${JSON.stringify(packageJson)}`);
 }
 
 const files = path.join(site, "files");
