@@ -290,7 +290,8 @@ class PelvanoPlayer extends HTMLElement {
     this._takingData = true;
     this.removeAttribute("src");
     this._takingData = false;
-    return this._reload();
+    // Off the page, it loads once it is put on one.
+    return this._connected ? this._reload() : Promise.resolve();
   }
 
   // Frees the player's instance and takes it off the page.
