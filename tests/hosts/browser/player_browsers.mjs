@@ -58,6 +58,24 @@ export async function startEngine(name, { width = 1280, height = 1000 } = {}) {
     screenshotsShowCanvas: true,
     async goto(url) { await page.goto(url, { waitUntil: "load" }); },
     run(fn, ...args) { return page.evaluate(fn, ...args); },
+    // Another tab in front, so that the page's own is hidden; `refreshes(n)` waits for n of the
+    // front tab's refreshes, `close()` brings the page back.
+    async hideBehind() {
+      const other = await browser.newPage();
+      await other.goto("about:blank");
+      await other.bringToFront();
+      return {
+        refreshes: (n) => other.evaluate((n) => new Promise((resolve) => {
+          let left = n;
+          const next = () => (--left === 0 ? resolve() : requestAnimationFrame(next));
+          requestAnimationFrame(next);
+        }), n),
+        async close() {
+          await other.close();
+          await page.bringToFront();
+        },
+      };
+    },
     async screenshot(selector) {
       const element = await page.$(selector);
       if (!element) throw new Error(`no element ${selector} to take a picture of`);

@@ -330,6 +330,35 @@ const cases = {
       document.getElementById("far").currentFrame !== frame, after.frame);
   },
 
+  async "a player in a hidden tab runs nothing"(engine) {
+    if (!engine.hideBehind) return "skipped: this driver cannot hide a tab";
+    await engine.run(() => {
+      window.calls = 0;
+      const setTimeoutOf = window.setTimeout.bind(window);
+      const count = () => { if (/pelvano-player/.test(new Error().stack)) window.calls += 1; };
+      window.setTimeout = (...a) => { count(); return setTimeoutOf(...a); };
+      return true;
+    });
+    await addPlayer(engine, "near", { src: "files/small.flc", autoplay: "", loop: "" },
+                    "width: 192px; height: 120px");
+    await loaded(engine, "near");
+    await waitFor(engine, "the player to play", () => document.getElementById("near").seen.framechange >= 2);
+    const front = await engine.hideBehind();
+    try {
+      await waitFor(engine, "the page to be hidden", () => document.visibilityState === "hidden" ||
+                    { visibility: document.visibilityState });
+      const before = await engine.run(() => ({ calls: window.calls, frame: document.getElementById("near").currentFrame }));
+      await front.refreshes(60);
+      const after = await engine.run(() => ({ calls: window.calls, frame: document.getElementById("near").currentFrame }));
+      check(after.calls === before.calls && after.frame === before.frame,
+            `hidden over 60 of the front tab's refreshes: ${after.calls - before.calls} timers, frame ${before.frame} -> ${after.frame}`);
+    } finally {
+      await front.close();
+    }
+    await waitFor(engine, "the player to play once seen again", (frame) =>
+      document.getElementById("near").currentFrame !== frame, (await state(engine, "near")).frame);
+  },
+
   async "50 players made and removed leave nothing behind"(engine) {
     const result = await engine.run(async (canCollect) => {
       const bytes = new Uint8Array(await (await fetch("files/waves.fli")).arrayBuffer());
@@ -386,7 +415,7 @@ async function standaloneFromFile(engine) {
   await expectPicture(engine, "#s", wavesFrames[6], "the standalone file's frame 7");
 }
 
-let failures = 0, passes = 0;
+let failures = 0, passes = 0, skips = 0;
 for (const name of engines) {
   const why = missing(name);
   if (why) {
@@ -402,7 +431,12 @@ for (const name of engines) {
           await engine.goto(siteUrl + "index.html");
           await waitFor(engine, "the module", () => window.moduleReady === true);
         }
-        await run(engine);
+        const skipped = await run(engine);
+        if (typeof skipped === "string") {
+          ++skips;
+          console.log(`skip ${name}: ${title}: ${skipped}`);
+          continue;
+        }
         ++passes;
         console.log(`ok   ${name}: ${title}`);
       } catch (error) {
@@ -416,5 +450,5 @@ for (const name of engines) {
   }
 }
 server.close();
-console.log(`${passes} passed, ${failures} failed`);
+console.log(`${passes} passed, ${failures} failed, ${skips} skipped`);
 process.exit(failures ? 1 : 0);
