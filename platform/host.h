@@ -10,6 +10,17 @@
 
 namespace platform {
 
+// Where a direct playback is, for a host with controls of its own (the page's control bar).
+struct PlaybackFacts {
+  uint32_t frame = 1;  // 1-based
+  uint32_t frames = 1;
+  double file_frame_ms = 0;  // at the file's own speed (or --speed)
+  double frame_ms = 0;       // now, after [ and ]
+  bool paused = false;
+  bool looping = false;
+  bool operator==(const PlaybackFacts&) const = default;
+};
+
 struct TranscriptColours {
   bool shown = false;
   bool bright = true;  // the terminal has SGR 90-97; else bold brightens
@@ -62,6 +73,10 @@ class Host {
   virtual bool TakeEndRequest() { return false; }
   // A file dropped on the window since the last call (its path), or nullopt.
   virtual std::optional<std::string> TakeDroppedFile() { return std::nullopt; }
+  // For a host's own controls: where direct play is, on every turn of its loop; and a frame
+  // (1-based) they asked to be shown, taken once.
+  virtual void ShowPlaybackFacts(const PlaybackFacts& /*facts*/) {}
+  virtual std::optional<uint32_t> TakeFrameRequest() { return std::nullopt; }
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <utility>
 
 #include "playback/flc_format.h"
@@ -250,6 +251,13 @@ bool WriteAnimationInfo(const std::vector<std::string>& arguments, InfoStyle sty
   }
   if (style == InfoStyle::Json) out << "]\n";
   return all_read;
+}
+
+std::string AnimationInfoJson(const std::string& file, const AnimationInMemory& animation) {
+  std::ostringstream out;
+  WriteJson(FactsOf(file, animation), out);
+  std::string json = out.str();
+  return json.substr(json.find('{'));
 }
 
 }  // namespace player

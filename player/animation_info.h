@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "player/animation_in_memory.h"
+
 namespace player {
 
 enum class InfoStyle { Text, Json };
@@ -20,5 +22,8 @@ enum class InfoStyle { Text, Json };
 // or a folder holds none (it is then told by its `error`).
 bool WriteAnimationInfo(const std::vector<std::string>& arguments, InfoStyle style,
                         std::ostream& out);
+
+// The facts of one animation already read, as one JSON object of --info --json, named `file`.
+std::string AnimationInfoJson(const std::string& file, const AnimationInMemory& animation);
 
 }  // namespace player

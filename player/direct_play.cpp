@@ -154,6 +154,13 @@ class FilePlayback {
         if (!settings_.shown_status.empty() && host->StatusColumns() != status_columns_) {
           return Wake::StatusWidth;
         }
+        // A frame the host's controls asked for: shown at once, as Home and End show theirs.
+        if (const std::optional<uint32_t> frame = host->TakeFrameRequest()) {
+          ShowFrame(*frame);
+          ShowStatus();
+          if (deadline) *deadline = static_cast<double>(clock_.Now()) + FrameUnits();
+          continue;
+        }
       }
       const int64_t now = clock_.Now();
       if (deadline && static_cast<double>(now) > *deadline) return Wake::Deadline;
@@ -342,6 +349,14 @@ class FilePlayback {
   void ShowStatus() {
     platform::Host* host = platform::Pc().host();
     status_columns_ = host != nullptr ? host->StatusColumns() : 0;
+    if (host != nullptr) {
+      host->ShowPlaybackFacts(platform::PlaybackFacts{.frame = stepper_.frame(),
+                                                      .frames = LastFrame(),
+                                                      .file_frame_ms = UnitsToMs(file_frame_units_),
+                                                      .frame_ms = UnitsToMs(FrameUnits()),
+                                                      .paused = paused_,
+                                                      .looping = settings_.loop});
+    }
     std::string line;
     if (settings_.status_shown || paused_) {
       line = StatusLine(StatusFacts{

@@ -40,16 +40,6 @@ std::vector<Coverage> CoverageAlong(int source, int destination) {
 
 }  // namespace
 
-StillPicture StillPicture::Of(const ShownFrame& frame) {
-  StillPicture still;
-  still.record_number = frame.record_number;
-  still.width = frame.width;
-  still.height = frame.height;
-  still.pixels.assign(frame.pixels.begin(), frame.pixels.end());
-  still.colours = *frame.colours;
-  return still;
-}
-
 PictureSize FitInSquare(int width, int height, int side) {
   const double aspect = width == kVgaWidth && height == kVgaHeight
                             ? kVgaScreenAspect

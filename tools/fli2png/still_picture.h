@@ -20,7 +20,16 @@ struct StillPicture {
   std::vector<uint8_t> pixels;  // palette indices, row by row
   platform::DacPalette colours{};
 
-  static StillPicture Of(const ShownFrame& frame);
+  // Here rather than with the PNG writer: the web player picks its poster with it too.
+  static StillPicture Of(const ShownFrame& frame) {
+    StillPicture still;
+    still.record_number = frame.record_number;
+    still.width = frame.width;
+    still.height = frame.height;
+    still.pixels.assign(frame.pixels.begin(), frame.pixels.end());
+    still.colours = *frame.colours;
+    return still;
+  }
 };
 
 struct PictureSize {

@@ -124,6 +124,35 @@ Module.pelvanoToggleFullScreen = toggleFullScreen;
 Module.pelvanoStatus = (line) => { document.getElementById("status").textContent = line; };
 Module.pelvanoMessage = message;
 
+// --- Direct play's control bar (web/player/control_bar.js, the one <pelvano-player> shows): its
+// buttons press direct play's own keys, its seek bar asks for a frame; direct play tells where
+// it is through Module.pelvanoPlayback.
+function pressKey(code, text) {
+  Module.pelvanoEvents.push({ kind: "key", position: KEY_POSITIONS[code], modifiers: 0, text });
+}
+const whilePlaying = (action) => () => { if (running === "play") action(); };
+const controlBar = new PelvanoControlBar(stage, canvas, {
+  togglePlay: whilePlaying(() => pressKey("Space", " ")),
+  step: (delta) => pressKey(delta > 0 ? "Period" : "Comma", delta > 0 ? "." : ","),
+  seek: (frame) => Module.pelvanoEvents.push({ kind: "frame", frame }),
+  slower: () => pressKey("BracketLeft", "["),
+  fileSpeed: () => pressKey("Backspace", ""),
+  faster: () => pressKey("BracketRight", "]"),
+  toggleLoop: () => pressKey("KeyL", "l"),
+  toggleFullScreen,
+  end: () => pressKey("Escape", ""),
+});
+function showControlBar() {
+  controlBar.bar.hidden = running !== "play";
+}
+showControlBar();
+Module.pelvanoPlayback = ({ frame, frames, fileFrameMs, frameMs, paused, loop }) => {
+  controlBar.update({ frame, frames, time: ((frame - 1) * fileFrameMs) / 1000,
+                      duration: (frames * fileFrameMs) / 1000, paused, loop,
+                      rate: frameMs > 0 ? fileFrameMs / frameMs : 1 });
+};
+// --- End of direct play's control bar.
+
 // PELVANO.CFG in the browser's storage (IndexedDB), so that Setup's answer outlives the page.
 function openStorage() {
   return new Promise((resolve, reject) => {
@@ -153,6 +182,7 @@ async function saveConfig(bytes) {
 
 Module.pelvanoState = (what) => {
   running = what;
+  showControlBar();
   document.body.dataset.state = what;
   showFiles();
   if (what === "setup ended") {

@@ -110,6 +110,19 @@ void BrowserHost::Idle(std::chrono::microseconds at_most) {
   }
 }
 
+void BrowserHost::ShowPlaybackFacts(const PlaybackFacts& facts) {
+  if (facts == shown_facts_) return;
+  shown_facts_ = facts;
+  page::PlaybackFacts(facts.frame, facts.frames, facts.file_frame_ms, facts.frame_ms, facts.paused,
+                      facts.looping);
+}
+
+std::optional<uint32_t> BrowserHost::TakeFrameRequest() {
+  std::optional<uint32_t> frame;
+  frame.swap(pending_frame_);
+  return frame;
+}
+
 void BrowserHost::Shutdown(Machine&) {
   // The canvas keeps the program's last screen, as a DOS screen did after it ended.
 }
@@ -119,6 +132,8 @@ void BrowserHost::TakeEvents(Machine& machine) {
        event = page::NextEvent()) {
     if (event.kind == page::EventKind::KeyDown) {
       TakeKeyDown(machine, event);
+    } else if (event.kind == page::EventKind::ShowFrame) {
+      pending_frame_ = event.frame;
     } else {
       pending_run_ = event;
     }

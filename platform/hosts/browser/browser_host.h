@@ -65,6 +65,9 @@ class BrowserHost final : public Host {
     if (on != page::FullScreen()) page::ToggleFullScreen();
   }
   bool FullScreen() const override { return page::FullScreen(); }
+  // The page's control bar: direct play's state out, the frame its seek bar asks for in.
+  void ShowPlaybackFacts(const PlaybackFacts& facts) override;
+  std::optional<uint32_t> TakeFrameRequest() override;
 
  private:
   using SteadyTime = std::chrono::steady_clock::time_point;
@@ -80,6 +83,8 @@ class BrowserHost final : public Host {
 
   Cp437Font font_;
   std::optional<page::Event> pending_run_;
+  std::optional<uint32_t> pending_frame_;  // from the control bar's seek bar
+  std::optional<PlaybackFacts> shown_facts_;
   bool playing_ = false;
 
   ScreenSource drawn_from_{};

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -20,6 +21,10 @@ EM_JS(int, page_next_event, (int* numbers, char* text, int text_capacity), {
     HEAP32[n + 1] = event.modifiers;
     stringToUTF8(event.text || "", text, text_capacity);
     return 1;
+  }
+  if (event.kind === "frame") {
+    HEAP32[n] = event.frame;
+    return 3;
   }
   HEAP32[n] = event.what;
   HEAP32[n + 1] = event.loop ? 1 : 0;
@@ -42,6 +47,14 @@ EM_JS(int, page_full_screen, (), { return document.fullscreenElement ? 1 : 0; })
 EM_JS(void, page_status, (const char* line), { Module.pelvanoStatus(UTF8ToString(line)); });
 
 EM_JS(void, page_message, (const char* line), { Module.pelvanoMessage(UTF8ToString(line)); });
+
+EM_JS(void, page_playback_facts, (int frame, int frames, double file_frame_ms, double frame_ms,
+                                  int paused, int looping), {
+  if (Module.pelvanoPlayback) {
+    Module.pelvanoPlayback({frame, frames, fileFrameMs: file_frame_ms, frameMs: frame_ms,
+                            paused: paused !== 0, loop: looping !== 0});
+  }
+});
 
 EM_JS(void, page_state, (const char* what), { Module.pelvanoState(UTF8ToString(what)); });
 // clang-format on
@@ -74,6 +87,9 @@ Event NextEvent() {
     const size_t line_break = both.find('\n');
     event.path = both.substr(0, line_break);
     event.display_name = line_break == std::string::npos ? "" : both.substr(line_break + 1);
+  } else if (kind == 3) {
+    event.kind = EventKind::ShowFrame;
+    event.frame = static_cast<uint32_t>(std::max(numbers[0], 1));
   }
   return event;
 }
@@ -93,6 +109,12 @@ void Status(const std::string& line) { page_status(line.c_str()); }
 void Message(const std::string& line) { page_message(line.c_str()); }
 
 void State(const std::string& what) { page_state(what.c_str()); }
+
+void PlaybackFacts(uint32_t frame, uint32_t frames, double file_frame_ms, double frame_ms,
+                   bool paused, bool looping) {
+  page_playback_facts(static_cast<int>(frame), static_cast<int>(frames), file_frame_ms, frame_ms,
+                      paused ? 1 : 0, looping ? 1 : 0);
+}
 
 void Sleep(int ms) { emscripten_sleep(static_cast<unsigned>(ms < 0 ? 0 : ms)); }
 

@@ -10,7 +10,7 @@
 
 namespace platform::page {
 
-enum class EventKind { None, KeyDown, Run };
+enum class EventKind { None, KeyDown, Run, ShowFrame };
 
 // What the page asks the program to run.
 enum class RunWhat { DosFlow = 0, Setup = 1, Play = 2 };
@@ -27,6 +27,8 @@ struct Event {
   bool loop = false;
   std::string path;          // Play: the file in the folder
   std::string display_name;  // Play: the name the user knows it by
+  // ShowFrame: the frame the page's control bar asks direct play to show (1-based)
+  uint32_t frame = 1;
 };
 
 // The oldest event the page has queued, or one of kind None.
@@ -48,6 +50,10 @@ void Message(const std::string& line);
 // What runs now ("dos", "setup", "play") or "ended"; the page keeps its buttons and the saved
 // configuration in step.
 void State(const std::string& what);
+
+// Where direct play is, for the page's control bar (web/player/control_bar.js).
+void PlaybackFacts(uint32_t frame, uint32_t frames, double file_frame_ms, double frame_ms,
+                   bool paused, bool looping);
 
 // Gives the browser its turn for `ms` milliseconds (0: just a turn), the program's stack kept.
 void Sleep(int ms);
