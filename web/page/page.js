@@ -610,7 +610,11 @@ Object.assign(Module, {
     }
     FS.mkdir(FOLDER);
     addRunDependency("config");
-    loadConfig().then((bytes) => {
+    // A browser may leave the storage unanswered (some embeds): the page starts without it.
+    const noAnswer = new Promise((resolve, reject) => {
+      setTimeout(() => reject(new Error("no answer")), 5000);
+    });
+    Promise.race([loadConfig(), noAnswer]).then((bytes) => {
       // Play once until Setup says otherwise.
       FS.writeFile(FOLDER + "/" + CONFIG, bytes || "2\n");
     }).catch((error) => {
