@@ -23,6 +23,7 @@ let shape = { width: 640, height: 400, aspectWidth: 4, aspectHeight: 3 };
 let running = "";
 let waiting = "";  // what the program waits for: "line", "key" or ""
 let afterSetup = false;
+let ranOnce = false;  // a program has run on this page
 let lastPointer = "mouse";  // how the page was last touched or clicked
 const given = [];  // { dosName, name, bytes }, oldest first
 let playing = null;  // the file asked for last: { dosName, name, entry, failed }
@@ -332,7 +333,9 @@ Module.pelvanoState = (what) => {
   if (was === "play" && what === "program ended") onDirectPlayEnd(playing);
   byId("menu-buttons").hidden = what !== "dos";
   byId("setup-buttons").hidden = what !== "setup";
-  byId("ended").hidden = what !== "ended";
+  if (what === "dos" || what === "setup" || what === "play") ranOnce = true;
+  // The program ends before it first starts, too: only an end after a run is told.
+  byId("ended").hidden = what !== "ended" || !ranOnce;
   if (what === "ended") {
     byId("ended-text").textContent = embedded ? "The animation has ended." : "pelvano has ended.";
     byId("start-again").textContent = embedded ? "Play again" : "Start again";
