@@ -99,11 +99,12 @@ async function waitFor(page, what, kind, references, { selector = "#screen", sec
 }
 
 async function waitForText(page, what, selector, text, seconds = 60) {
+  const textOf = () => page.evaluate((s) => document.querySelector(s)?.textContent ?? "(none)", selector);
   for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(100)) {
-    const shown = await page.$eval(selector, (element) => element.textContent);
+    const shown = await textOf();
     if (shown.includes(text)) return true;
   }
-  const shown = await page.$eval(selector, (element) => element.textContent);
+  const shown = await textOf();
   console.log(`FAIL: ${what}: "${text}" never appeared in ${selector} ("${shown}")`);
   ++failures;
   return false;
@@ -161,6 +162,15 @@ try {
     console.log("FAIL: Alt+Enter did not leave full screen");
     ++failures;
   }
+  // Esc in the browser's full screen leaves it, before the program sees the key.
+  await page.click("#full-screen");
+  await sleep(500);
+  await page.keyboard.press("Escape");
+  await sleep(500);
+  if ((await fullScreen()).element !== "") {
+    console.log("FAIL: Esc did not leave full screen");
+    ++failures;
+  }
 
   step("1, a demo's name and Enter play it; a frame as fli2png draws it, at 4:3");
   await page.keyboard.type("1");
@@ -177,6 +187,20 @@ try {
   await waitForPicture(page, "the chosen file");
   await waitFor(page, "a picture of the chosen file", "frames", fineFrames, { seconds: 30 });
   await waitForText(page, "the folder's list, by the name given", "#files", "fine detail.fli  FINEDETA.FLI");
+  const title = await page.title();
+  if (!title.includes("fine detail.fli")) {
+    console.log(`FAIL: the title "${title}" does not name the file that plays`);
+    ++failures;
+  }
+  // The same file again replaces its copy in the folder.
+  await input.uploadFile(fineDetail);
+  await waitForPicture(page, "the file chosen again");
+  const copies = await page.$$eval("#files button", (buttons) =>
+    buttons.filter((b) => b.textContent.startsWith("fine detail.fli")).length);
+  if (copies !== 1) {
+    console.log(`FAIL: the file chosen twice is in the folder ${copies} times`);
+    ++failures;
+  }
 
   step("paused, its status line under the canvas; f into full screen and out, as the button");
   await page.keyboard.press("Space");
@@ -327,6 +351,14 @@ try {
   }
   await keys.reload();
   await waitFor(keys, "the menu after the reload", "text", [path.join(menuScreens, "screen-01.dump")]);
+
+  step("X at the menu ends pelvano: the screen says so, and Start again starts it");
+  await keys.focus("#screen");
+  await keys.keyboard.press("x");
+  await waitForText(keys, "the end told over the screen", "#ended:not([hidden])", "Start again");
+  await keys.click("#start-again");
+  await waitForPicture(keys, "the intro after Start again");
+  await waitFor(keys, "the menu after Start again", "text", [path.join(menuScreens, "screen-01.dump")]);
   await keys.close();
 
   step("a phone (390 x 844, touch): the picture fits its width; a demo and Setup by touch alone");
