@@ -17,7 +17,9 @@ const playUrl = params.get("play");
 const embedded = playUrl !== null;
 const canvas = document.getElementById("screen");
 const stage = document.getElementById("stage");
-const context = canvas.getContext("2d", { alpha: false });
+// Desynchronized: the browser may show the canvas without waiting on the rest of the page, which
+// costs chromium less at every picture.
+const context = canvas.getContext("2d", { alpha: false, desynchronized: true });
 const byId = (id) => document.getElementById(id);
 let shape = { width: 640, height: 400, aspectWidth: 4, aspectHeight: 3 };
 let running = "";
