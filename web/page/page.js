@@ -154,8 +154,8 @@ function typeCharacter(c) {
   send({ kind: "key", position, modifiers: shift, text: c });
 }
 
-// The screen as large as the space allows at its shape, whole multiples of it where they fit,
-// centred; the side panel beside it, or below it where beside would make the screen smaller.
+// The screen as large as the space allows at its shape, whole multiples of it where they fill
+// most of it, centred; the side panel beside it, or below it where beside would make the screen smaller.
 const GAP = 12;
 const PAD = 8;
 const STATUS_HEIGHT = 22;
@@ -163,7 +163,9 @@ const PANEL_WIDTH = 260;
 function fitSize(width, height) {
   const shownHeight = shape.width * shape.aspectHeight / shape.aspectWidth;
   let scale = Math.max(0.05, Math.min(width / shape.width, height / shownHeight));
-  if (scale >= 1) scale = Math.floor(scale);
+  // A whole multiple keeps every pixel the same size; where it would waste much of the space,
+  // the screen fills it, nearest neighbour still.
+  if (scale >= 1 && Math.floor(scale) >= 0.8 * scale) scale = Math.floor(scale);
   const w = Math.max(1, Math.floor(shape.width * scale));
   return { width: w, height: Math.max(1, Math.round(w * shape.aspectHeight / shape.aspectWidth)) };
 }
@@ -177,9 +179,14 @@ function layout() {
     canvasSize = fitSize(box.width || viewportWidth, box.height || viewportHeight);
   } else {
     const height = viewportHeight - 2 * PAD - STATUS_HEIGHT;
-    const beside = fitSize(viewportWidth - 2 * PAD - GAP - PANEL_WIDTH, height);
+    const besideWidth = viewportWidth - 2 * PAD - GAP - PANEL_WIDTH;
+    const beside = fitSize(besideWidth, height);
     const below = fitSize(viewportWidth - 2 * PAD, height);
-    const placeBelow = below.width > beside.width;
+    // Room beside: the text screen fits there at its own size, or no smaller than below. Judged
+    // by the text screen alone, so that pictures and text keep one layout.
+    const textScale = (w) => Math.min(w / 640, height / 480);
+    const placeBelow = textScale(besideWidth) < 1 &&
+                       textScale(besideWidth) < textScale(viewportWidth - 2 * PAD);
     document.body.classList.toggle("below", placeBelow);
     document.body.classList.toggle("beside", !placeBelow);
     canvasSize = placeBelow ? below : beside;
