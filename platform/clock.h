@@ -8,6 +8,9 @@
 namespace platform {
 
 inline constexpr uint32_t kTimerInputHz = 1'193'182;  // the PC timer's input clock
+// One refresh of the VGA's 70 Hz picture as the system counts time: a jiffy of the frame clock,
+// 65 timer units of 256 input clocks (13.95 ms), so that a frame of one jiffy is one refresh.
+inline constexpr uint64_t kRefreshClocks = 65 * 256;
 
 class Clock {
  public:

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/machine.h"
 
@@ -13,6 +14,9 @@ struct TranscriptColours {
   bool shown = false;
   bool bright = true;  // the terminal has SGR 90-97; else bold brightens
 };
+
+// How long a host shows a message.
+inline constexpr std::chrono::milliseconds kMessageShownFor{1500};
 
 class Host {
  public:
@@ -35,12 +39,27 @@ class Host {
   // terminal that shows them (a file or a pipe gets plain text).
   virtual TranscriptColours TranscriptInColour() const { return {}; }
 
+  // Direct play begins: from now on closing the window (or one Ctrl+C in it) asks it to end
+  // (TakeEndRequest), the mouse acts as keys, and the status line never takes room from the
+  // picture, which keeps its size as the line comes and goes.
+  virtual void BeginDirectPlay() {}
   // Direct play's status line (file, frame, time, speed), "" for none: the window shows it as
-  // its title and below the picture, the terminal on its last row. Called only when it changes.
+  // its title and in the border or over the picture, the terminal on its last row. Called only
+  // when it changes.
   virtual void SetStatusLine(const std::string& /*text*/) {}
+  // The characters the status line can show at once; 0 for no limit.
+  virtual int StatusColumns() const { return 0; }
+  // A short message over the picture (what a key did), for about kMessageShownFor; the next one
+  // replaces it. Plain ASCII, as the status line.
+  virtual void ShowMessage(const std::string& /*text*/) {}
+  // Lines shown over the picture until the next call (none: nothing): the keys help.
+  virtual void ShowHelp(const std::vector<std::string>& /*lines*/) {}
   // Full screen, where the host has one.
   virtual void SetFullScreen(bool /*on*/) {}
   virtual bool FullScreen() const { return false; }
+  // Whether the person asked direct play to end through the host since the last call (closed
+  // the window, or pressed Ctrl+C in it): it ends as with q.
+  virtual bool TakeEndRequest() { return false; }
   // A file dropped on the window since the last call (its path), or nullopt.
   virtual std::optional<std::string> TakeDroppedFile() { return std::nullopt; }
 };

@@ -365,7 +365,7 @@ void Machine::HeapGiveBack(uint8_t* block, size_t bytes) {
 // --- Keyboard ----------------------------------------------------------------------------------
 
 bool Machine::PushKey(KeyPress key) {
-  if (keys_.size() >= 15) return false;
+  if (keys_.size() >= (keep_every_key_ ? kKeptKeys : 15)) return false;
   keys_.push_back(key);
   // What a wait said about its time held while no key came: a waiter that takes this key may
   // change the screen, which is shown at its next timer reading, not after the old wait's end.

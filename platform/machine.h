@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -169,6 +170,10 @@ class Machine {
   KeyPress PeekKey() const { return keys_.empty() ? KeyPress{} : keys_.front(); }
   KeyPress PopKey();
   void ClearKeys() { keys_.clear(); }
+  // Direct play acts on every key pressed, however quickly they come: the buffer then holds up
+  // to kKeptKeys rather than the BIOS's 15.
+  static constexpr size_t kKeptKeys = 4096;
+  void KeepEveryKey(bool on) { keep_every_key_ = on; }
   void SignalBreak() { break_pending_ = true; }  // Ctrl-Break, from the host
   bool BreakPending() const { return break_pending_; }
   void ClearBreak() { break_pending_ = false; }
@@ -200,6 +205,15 @@ class Machine {
   // (FrameBuffer(), ColourText(), MonoText(), Segment()): the system writes through those at
   // once, and the frame decoder with interrupts masked, so no host turn sees a write half done.
   uint32_t video_memory_writes() const { return video_memory_writes_; }
+  // A playback's word that the picture now in video memory has no frame time of its own (a
+  // speed of 0): a screen host shows it for a whole refresh before what replaces it, so that no
+  // frame goes unseen. It holds for this picture only: any later change of video memory or the
+  // DAC ends it. A picture with a frame time, however short, is never held: what falls due
+  // within one refresh is applied, and the screen shows the newest of it.
+  void MarkPictureStandsForRefresh() { marked_picture_ = {video_memory_writes_, dac_writes_}; }
+  bool PictureStandsForRefresh() const {
+    return marked_picture_ == std::pair(video_memory_writes_, dac_writes_);
+  }
   Clock& clock() { return *clock_; }
   Host* host() const { return host_; }
   void set_host(Host* host) { host_ = host; }
@@ -233,6 +247,7 @@ class Machine {
   std::array<uint8_t, kTextMemoryBytes> mono_text_{};
   uint8_t video_mode_ = kModeText80x25;
   uint32_t video_memory_writes_ = 0;
+  std::optional<std::pair<uint32_t, uint32_t>> marked_picture_;  // the change counters then
   std::optional<uint8_t> display_code_ = kDisplayVgaColour;
   int display_code_reads_ = 0;
 
@@ -269,6 +284,7 @@ class Machine {
   int blocks_taken_ = 0;
 
   std::deque<KeyPress> keys_;
+  bool keep_every_key_ = false;
   bool break_pending_ = false;
 };
 

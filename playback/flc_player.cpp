@@ -60,8 +60,7 @@ void FlcPlayer::SkipTo(uint64_t position) {
 }
 
 int32_t FlcPlayer::NextFrameUnits() {
-  if (jiffies_) return JiffiesToUnits(*jiffies_);
-  return frame_times_.NextUnits();
+  return TimelineUnits(jiffies_ ? JiffiesToUnits(*jiffies_) : frame_times_.NextUnits());
 }
 
 bool FlcPlayer::ShowNextRecord() {
@@ -94,6 +93,10 @@ bool FlcPlayer::ShowNextRecord() {
       }
       break;
     }
+    // Taken afresh for each frame, so that the machine counts the change and a screen host shows it.
+    platform::Machine& pc = platform::Pc();
+    picture_.pixels = pc.VideoMode() == platform::kModeGraphics320x200 ? pc.FrameBuffer()
+                                                                        : pc.LinearFrameBuffer();
     DecodeFlcFrame(data_, record.ChunkCount, picture_);
     ++record_number_;
     if (frame_observer) frame_observer(record_number_);
@@ -137,6 +140,8 @@ FlcPlayer::Outcome FlcPlayer::Play(const std::string& file_name, bool loop) {
   if (ShowNextRecord()) {
     const uint64_t frame_two_at = header_.FrameTwoOffset != 0 ? header_.FrameTwoOffset : position_;
     uint16_t frame_no = 1;
+    // Each record falls due at its time on the file's timeline: frame 1 now, every later one a
+    // frame time after the one before. Once, the playback ends as the ring frame falls due.
     int32_t deadline = TimerNow();
     for (;;) {
       const int32_t taken_at = TimerNow();
@@ -148,11 +153,11 @@ FlcPlayer::Outcome FlcPlayer::Play(const std::string& file_name, bool loop) {
       const int64_t late = int64_t{taken_at} - deadline;
       const bool on_time = late > -kUnitsPerTick && late < units;
       deadline = (on_time ? deadline : taken_at) + units;
-      if (!ShowNextRecord()) break;
       WaitPastDeadline(deadline, taken_at);
+      if (loop && console::KeyWaiting()) break;
+      if (!ShowNextRecord()) break;
       ++frame_no;
       const bool pass_goes_on = frame_no != 0 && frame_no <= header_.FrameCount;
-      if (loop && console::KeyWaiting()) break;
       if (pass_goes_on) continue;
       if (!loop) break;
       SkipTo(frame_two_at);

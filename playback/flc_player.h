@@ -7,8 +7,11 @@
 // any other record that is not a frame is stepped over by its size. After the ring frame a
 // continuous playback goes on from frame 2 (the header's offset, else the record after frame 1). A
 // file cut short shows the frames read whole and ends its playback there, as an FLI file does.
-// Unlike FLI playback, each frame's time counts from the deadline before it, so that many frames
-// last their stated time together; only a frame late by its own time or more starts afresh.
+// Unlike FLI playback, each record falls due at its time on the file's timeline (frame 1 at the
+// start, each later one a frame time after the one before, a frame time of 0 counting as one
+// refresh of the screen) and each frame's time counts from the deadline before it, so that many
+// frames last their stated time together; only a frame late by its own time or more starts
+// afresh. Played once, the playback ends as the ring frame falls due: N frames last N frame times.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +36,7 @@ class FlcPlayer {
   enum class Outcome { Played, NotOpened, NotFlc, Refused };
 
   // Frame times: the file's milliseconds unless set to a number of jiffies (65 timer units each, as
-  // for FLI).
+  // for FLI); 0 is one refresh.
   void SetSpeed(uint16_t jiffies) { jiffies_ = jiffies; }
   void UseFileSpeed() { jiffies_.reset(); }
 

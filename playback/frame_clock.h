@@ -5,12 +5,28 @@
 
 #include <cstdint>
 
+#include "platform/clock.h"
+
 namespace playback {
 
 // One jiffy (1/70 s) counts as 65 timer units.
 inline constexpr int kUnitsPerJiffy = 65;
 // Input clocks of the PC timer in one timer unit.
 inline constexpr uint64_t kClocksPerUnit = 256;
+// One refresh of the screen (platform::kRefreshClocks): a jiffy.
+inline constexpr int32_t kUnitsPerRefresh = kUnitsPerJiffy;
+static_assert(kUnitsPerRefresh * kClocksPerUnit == platform::kRefreshClocks);
+// The format's own jiffy, 1/70 s, in milliseconds: what other players and the tools count.
+inline constexpr double kMsPerFileJiffy = 1000.0 / 70;
+// One timer unit in milliseconds.
+inline constexpr double kMsPerUnit = 1000.0 * kClocksPerUnit / platform::kTimerInputHz;
+
+// A frame's time on the timeline of a player that is not the system's FLI playback (the FLC
+// player, direct play): a frame time of 0 (or one that waits not at all) is one refresh, so that
+// each frame is seen once; any other is its own, however short.
+inline constexpr int32_t TimelineUnits(int32_t units) {
+  return units > 0 ? units : kUnitsPerRefresh;
+}
 
 // Frame time in timer units for `jiffies`: the product's low 16 bits, read as signed.
 int16_t JiffiesToUnits(uint16_t jiffies);

@@ -99,6 +99,8 @@ bool PlaySession::FrameFitsBuffer() const {
 }
 
 void PlaySession::Notify() {
+  // A frame that waits for nothing is shown for one refresh by a screen host.
+  if (delay_ <= 0) platform::Pc().MarkPictureStandsForRefresh();
   ++record_number_;
   if (observer_) observer_(record_number_);
 }

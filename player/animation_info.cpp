@@ -9,12 +9,12 @@
 #include "playback/fli_format.h"
 #include "playback/frame_clock.h"
 #include "player/animation_in_memory.h"
+#include "player/animation_timing.h"
+#include "player/play_list.h"
 
 namespace player {
 
 namespace {
-
-constexpr double kMsPerUnit = 1000.0 * playback::kClocksPerUnit / 1193182.0;
 
 std::string ChunkName(uint16_t type) {
   switch (type) {
@@ -55,7 +55,13 @@ Value String(std::string s) { return {Value::Kind::String, std::move(s), {}}; }
 Value Boolean(bool b) { return {Value::Kind::Boolean, b ? "true" : "false", {}}; }
 Value Null() { return {Value::Kind::Null, "null", {}}; }
 
-using Facts = std::vector<std::pair<std::string, Value>>;
+// A fact, and whether the text form tells it when it is null (where it does not apply).
+struct Fact {
+  std::string key;
+  Value value;
+  bool told_when_null = false;
+};
+using Facts = std::vector<Fact>;
 
 std::string Hex32(uint32_t value) {
   char text[16];
@@ -63,25 +69,60 @@ std::string Hex32(uint32_t value) {
   return text;
 }
 
-Facts FactsOf(const std::string& file, const AnimationInMemory& animation) {
+template <typename T>
+Value NumberOr(const std::optional<T>& value) {
+  return value ? Number(*value) : Null();
+}
+
+// Every file has the same facts, in the same order: a fact that does not apply to it, or could
+// not be learned, is null.
+Facts Blank(const std::string& file) {
   Facts facts;
-  const bool fli = animation.format == AnimationFormat::Fli;
-  facts.emplace_back("file", String(file));
-  facts.emplace_back("format", String(fli ? "FLI" : "FLC"));
-  facts.emplace_back("width", Number(static_cast<uint64_t>(animation.width)));
-  facts.emplace_back("height", Number(static_cast<uint64_t>(animation.height)));
-  facts.emplace_back("frames", Number(animation.header_frames));
-  const double frame_ms = fli ? animation.speed * playback::kUnitsPerJiffy * kMsPerUnit
-                              : static_cast<double>(animation.speed);
-  facts.emplace_back(fli ? "speed_jiffies" : "speed_ms", Number(animation.speed));
-  facts.emplace_back("frame_time_ms", Decimal(frame_ms));
-  facts.emplace_back("length_ms", Decimal(frame_ms * animation.frames));
-  facts.emplace_back("ring_frame", Boolean(animation.ring_frame));
-  facts.emplace_back("cut_short_in_frame",
-                     animation.cut_short_in_frame ? Number(*animation.cut_short_in_frame) : Null());
-  if (animation.broken_in_frame) {
-    facts.emplace_back("broken_record_in_frame", Number(*animation.broken_in_frame));
+  for (const char* key :
+       {"file", "format", "width", "height", "frames", "frames_found", "speed_jiffies", "speed_ms",
+        "frame_time_ms", "length_ms", "nominal_length_ms", "ring_frame", "cut_short_in_frame",
+        "broken_record_in_frame", "palette_changes", "chunks", "created", "creator", "updated",
+        "updater", "aspect", "error"}) {
+    facts.push_back({key, Null()});
   }
+  facts[0].value = String(file);
+  return facts;
+}
+
+void Set(Facts& facts, const std::string& key, Value value, bool told_when_null = false) {
+  for (Fact& fact : facts) {
+    if (fact.key != key) continue;
+    fact.value = std::move(value);
+    fact.told_when_null = told_when_null;
+    return;
+  }
+}
+
+Facts ErrorFacts(const std::string& file, const std::string& problem) {
+  Facts facts = Blank(file);
+  Set(facts, "error", String(problem));
+  return facts;
+}
+
+Facts FactsOf(const std::string& file, const AnimationInMemory& animation) {
+  Facts facts = Blank(file);
+  const bool fli = animation.format == AnimationFormat::Fli;
+  Set(facts, "format", String(fli ? "FLI" : "FLC"));
+  Set(facts, "width", Number(static_cast<uint64_t>(animation.width)));
+  Set(facts, "height", Number(static_cast<uint64_t>(animation.height)));
+  Set(facts, "frames", Number(animation.header_frames));
+  // The frames of one pass read whole; the ring frame is told apart.
+  const size_t records = animation.records.size();
+  Set(facts, "frames_found", Number(records - (animation.ring_frame && records > 0 ? 1 : 0)));
+  Set(facts, fli ? "speed_jiffies" : "speed_ms", Number(animation.speed));
+  // As pelvano plays it, speed 0 at one refresh a frame; and at the format's 1/70 s.
+  const double frame_ms = PlayedFrameMs(animation);
+  Set(facts, "frame_time_ms", Decimal(frame_ms));
+  Set(facts, "length_ms", Decimal(frame_ms * animation.frames));
+  Set(facts, "nominal_length_ms", Decimal(NominalFrameMs(animation) * animation.frames));
+  Set(facts, "ring_frame", Boolean(animation.ring_frame));
+  Set(facts, "cut_short_in_frame", NumberOr(animation.cut_short_in_frame), true);
+  Set(facts, "broken_record_in_frame", NumberOr(animation.broken_in_frame));
   // The chunks of every record read whole, by their stated sizes.
   std::map<std::string, uint64_t> chunks;
   uint64_t palette_changes = 0;
@@ -100,8 +141,8 @@ Facts FactsOf(const std::string& file, const AnimationInMemory& animation) {
     }
     palette_changes += palette ? 1 : 0;
   }
-  facts.emplace_back("palette_changes", Number(palette_changes));
-  facts.emplace_back("chunks", Value{.kind = Value::Kind::Counts, .text = {}, .counts = chunks});
+  Set(facts, "palette_changes", Number(palette_changes));
+  Set(facts, "chunks", Value{.kind = Value::Kind::Counts, .text = {}, .counts = chunks});
   if (!fli) {
     // Where the writer set them: when and by what the file was made and last changed.
     const uint8_t* header = animation.bytes.data();
@@ -109,14 +150,13 @@ Facts FactsOf(const std::string& file, const AnimationInMemory& animation) {
         {"created", 22}, {"creator", 26}, {"updated", 30}, {"updater", 34}};
     for (const auto& [name, offset] : fields) {
       if (const uint32_t value = playback::ReadU32(header + offset); value != 0) {
-        facts.emplace_back(name, String(Hex32(value)));
+        Set(facts, name, String(Hex32(value)));
       }
     }
     const uint16_t aspect_x = playback::ReadU16(header + 38);
     const uint16_t aspect_y = playback::ReadU16(header + 40);
     if (aspect_x != 0 && aspect_y != 0) {
-      facts.emplace_back("aspect",
-                         String(std::to_string(aspect_x) + ":" + std::to_string(aspect_y)));
+      Set(facts, "aspect", String(std::to_string(aspect_x) + ":" + std::to_string(aspect_y)));
     }
   }
   return facts;
@@ -143,7 +183,7 @@ std::string JsonString(const std::string& text) {
 void WriteJson(const Facts& facts, std::ostream& out) {
   out << "  {";
   bool first = true;
-  for (const auto& [key, value] : facts) {
+  for (const auto& [key, value, told_when_null] : facts) {
     out << (first ? "" : ", ") << JsonString(key) << ": ";
     first = false;
     if (value.kind == Value::Kind::Counts) {
@@ -162,7 +202,8 @@ void WriteJson(const Facts& facts, std::ostream& out) {
 }
 
 void WriteText(const Facts& facts, std::ostream& out) {
-  for (const auto& [key, value] : facts) {
+  for (const auto& [key, value, told_when_null] : facts) {
+    if (value.kind == Value::Kind::Null && !told_when_null) continue;
     out << key << ": ";
     if (value.kind == Value::Kind::Counts) {
       bool first_count = true;
@@ -179,25 +220,32 @@ void WriteText(const Facts& facts, std::ostream& out) {
 
 }  // namespace
 
-bool WriteAnimationInfo(const std::vector<std::string>& files, InfoStyle style, std::ostream& out) {
+bool WriteAnimationInfo(const std::vector<std::string>& arguments, InfoStyle style,
+                        std::ostream& out) {
+  // A folder stands for its animations, as direct play lists them.
+  std::vector<Facts> told;
+  for (const std::string& argument : arguments) {
+    std::vector<std::string> messages;
+    const std::vector<std::string> files = ExpandFolders({argument}, messages);
+    for (const std::string& message : messages) {
+      told.push_back(ErrorFacts(argument, message.substr(argument.size() + 2)));
+    }
+    for (const std::string& file : files) {
+      std::string problem;
+      const std::optional<AnimationInMemory> animation = ReadAnimation(file, problem);
+      told.push_back(animation ? FactsOf(file, *animation) : ErrorFacts(file, problem));
+    }
+  }
   bool all_read = true;
   if (style == InfoStyle::Json) out << "[\n";
-  for (size_t i = 0; i < files.size(); ++i) {
-    std::string problem;
-    const std::optional<AnimationInMemory> animation = ReadAnimation(files[i], problem);
-    Facts facts;
-    if (animation) {
-      facts = FactsOf(files[i], *animation);
-    } else {
-      facts = {{"file", String(files[i])}, {"error", String(problem)}};
-      all_read = false;
-    }
+  for (size_t i = 0; i < told.size(); ++i) {
+    all_read &= told[i].back().value.kind == Value::Kind::Null;  // no error
     if (style == InfoStyle::Json) {
-      WriteJson(facts, out);
-      out << (i + 1 < files.size() ? ",\n" : "\n");
+      WriteJson(told[i], out);
+      out << (i + 1 < told.size() ? ",\n" : "\n");
     } else {
       if (i > 0) out << '\n';
-      WriteText(facts, out);
+      WriteText(told[i], out);
     }
   }
   if (style == InfoStyle::Json) out << "]\n";

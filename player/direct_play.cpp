@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/host.h"
@@ -13,6 +15,7 @@
 #include "platform/scan_codes.h"
 #include "playback/frame_clock.h"
 #include "player/animation_in_memory.h"
+#include "player/animation_timing.h"
 #include "player/frame_stepper.h"
 #include "player/status_line.h"
 
@@ -55,12 +58,34 @@ class PlayClock {
   int64_t days_ = 0;
 };
 
-// What stays from one file to the next: the keys' settings.
+// What stays from one file to the next: the keys' settings, and what the host shows.
 struct Settings {
   bool loop = false;
   bool status_shown = false;
   int speed_steps = 0;  // ] adds one, [ takes one away
+  bool help_shown = false;
+  std::string shown_status;  // as the host was last given it
 };
+
+// The keys, as ? and h show them.
+const std::vector<std::string>& KeysHelp() {
+  static const std::vector<std::string> lines = {
+      "Space        pause / play",
+      ".  ,         next / previous frame",
+      "Right Left   5 s on / back",
+      "Home End     first / last frame",
+      "]  [         faster / slower",
+      "Backspace    the file's own speed",
+      "l            loop",
+      "i            status line",
+      "s            save the frame as PNG",
+      "f            full screen",
+      "Enter n  p   next / previous file",
+      "? h          these keys",
+      "q            end (Esc: leave full screen)",
+  };
+  return lines;
+}
 
 class FilePlayback {
  public:
@@ -69,6 +94,7 @@ class FilePlayback {
                std::optional<std::string>& dropped)
       : name_(name),
         animation_(animation),
+        options_(options),
         settings_(settings),
         dropped_(dropped),
         stepper_(animation),
@@ -80,6 +106,8 @@ class FilePlayback {
       ShowStatus();
       const Wake wake = WaitUntil(paused_ ? std::nullopt : std::optional(deadline));
       if (wake == Wake::Dropped) return AfterFile::Dropped;
+      if (wake == Wake::StatusWidth) continue;
+      if (wake == Wake::EndAsked) return AfterFile::EndProgram;
       if (wake == Wake::Deadline) {
         if (!PlaybackStep()) return AfterFile::Next;
         // Each frame's time counts from the deadline before it, so that many frames last their
@@ -97,17 +125,12 @@ class FilePlayback {
   }
 
  private:
-  enum class Wake { Key, Deadline, Dropped };
+  enum class Wake { Key, Deadline, Dropped, StatusWidth, EndAsked };
 
+  // Speed 0 plays at one frame a refresh, and is told and stepped so.
   static double FileFrameUnits(const AnimationInMemory& animation,
                                const DirectPlayOptions& options) {
-    if (options.speed_jiffies) {
-      return static_cast<double>(*options.speed_jiffies) * playback::kUnitsPerJiffy;
-    }
-    if (animation.format == AnimationFormat::Fli) {
-      return static_cast<double>(animation.speed) * playback::kUnitsPerJiffy;
-    }
-    return std::min(animation.speed * kUnitsPerSecond / 1000, static_cast<double>(kUnitsPerDay));
+    return PlayedFrameUnits(animation, options.speed_jiffies);
   }
   double FrameUnits() const {
     return file_frame_units_ * std::pow(kSpeedStep, -settings_.speed_steps);
@@ -126,6 +149,11 @@ class FilePlayback {
       if (console::KeyWaiting() || pc.BreakPending()) return Wake::Key;
       if (platform::Host* host = pc.host()) {
         if ((dropped_ = host->TakeDroppedFile())) return Wake::Dropped;
+        if (host->TakeEndRequest()) return Wake::EndAsked;
+        // A window made narrower or wider: the status line fitted again.
+        if (!settings_.shown_status.empty() && host->StatusColumns() != status_columns_) {
+          return Wake::StatusWidth;
+        }
       }
       const int64_t now = clock_.Now();
       if (deadline && static_cast<double>(now) > *deadline) return Wake::Deadline;
@@ -173,28 +201,69 @@ class FilePlayback {
   }
 
   void Seek(int direction) {
-    // At speed 0 a frame stands for one refresh on the screen.
-    const double frame_ms =
-        std::max(UnitsToMs(file_frame_units_), UnitsToMs(playback::kUnitsPerJiffy));
+    const double frame_ms = UnitsToMs(file_frame_units_);
     const auto frames = std::max<int64_t>(1, std::llround(kSeekMs / frame_ms));
     ShowFrame(stepper_.frame() + direction * frames);
   }
 
+  // What a key did, where the status line does not tell it.
+  void Tell(const std::string& text) {
+    if (!settings_.shown_status.empty()) return;
+    if (platform::Host* host = platform::Pc().host()) host->ShowMessage(text);
+  }
+  void TellPosition() {
+    Tell("frame " + std::to_string(stepper_.frame()) + " / " + std::to_string(animation_.frames) +
+         "  " + ClockTime((stepper_.frame() - 1) * UnitsToMs(file_frame_units_)));
+  }
+  void TellSpeed() {
+    const double frame_ms = UnitsToMs(FrameUnits());
+    const std::string pace =
+        frame_ms > 0 ? Rate("%.1f fps", 1000.0 / frame_ms) : std::string("no wait");
+    Tell(settings_.speed_steps == 0
+             ? "the file's speed  " + pace
+             : "speed " + Rate("x%.2f", std::pow(kSpeedStep, settings_.speed_steps)) + "  " + pace);
+  }
+  static std::string Rate(const char* format, double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+  }
+
+  void ToggleHelp(bool shown) {
+    settings_.help_shown = shown;
+    if (platform::Host* host = platform::Pc().host()) {
+      host->ShowHelp(shown ? KeysHelp() : std::vector<std::string>{});
+    }
+  }
+
+  void SavePicture() {
+    platform::Host* host = platform::Pc().host();
+    const std::string said = options_.save_picture
+                                 ? options_.save_picture(name_, stepper_.frame())
+                                 : std::string("pictures cannot be saved here");
+    if (host != nullptr) host->ShowMessage(said);
+  }
+
   std::optional<AfterFile> TakeKey() {
+    platform::Machine& pc = platform::Pc();
     const uint8_t character = console::ReadKey();
     if (character == 0) {
       switch (console::ReadKey()) {
         case platform::scan::kRight:
           Seek(1);
+          TellPosition();
           break;
         case platform::scan::kLeft:
           Seek(-1);
+          TellPosition();
           break;
         case platform::scan::kHome:
           ShowFrame(1);
+          TellPosition();
           break;
         case platform::scan::kEnd:
           ShowFrame(LastFrame());
+          TellPosition();
           break;
         case platform::scan::kPageDown:
           return AfterFile::Next;
@@ -219,29 +288,50 @@ class FilePlayback {
         break;
       case ']':
         settings_.speed_steps = std::min(settings_.speed_steps + 1, kMostSpeedSteps);
+        TellSpeed();
         break;
       case '[':
         settings_.speed_steps = std::max(settings_.speed_steps - 1, -kMostSpeedSteps);
+        TellSpeed();
         break;
       case kBackspace:
         settings_.speed_steps = 0;
+        TellSpeed();
         break;
       case 'L':
         settings_.loop = !settings_.loop;
+        Tell(settings_.loop ? "looping" : "not looping");
         break;
       case 'I':
         settings_.status_shown = !settings_.status_shown;
         break;
       case 'F':
-        if (platform::Host* host = platform::Pc().host()) host->SetFullScreen(!host->FullScreen());
+        if (platform::Host* host = pc.host()) host->SetFullScreen(!host->FullScreen());
+        break;
+      case 'S':
+        SavePicture();
+        break;
+      case '?':
+      case 'H':
+        ToggleHelp(!settings_.help_shown);
         break;
       case kEnter:
       case 'N':
         return AfterFile::Next;
       case 'P':
         return AfterFile::Previous;
-      case 'Q':
       case kEsc:
+        // Esc takes back what is over the screen first: the keys help, then full screen.
+        if (settings_.help_shown) {
+          ToggleHelp(false);
+          break;
+        }
+        if (platform::Host* host = pc.host(); host != nullptr && host->FullScreen()) {
+          host->SetFullScreen(false);
+          break;
+        }
+        return AfterFile::EndProgram;
+      case 'Q':
         return AfterFile::EndProgram;
       default:
         break;
@@ -250,6 +340,8 @@ class FilePlayback {
   }
 
   void ShowStatus() {
+    platform::Host* host = platform::Pc().host();
+    status_columns_ = host != nullptr ? host->StatusColumns() : 0;
     std::string line;
     if (settings_.status_shown || paused_) {
       line = StatusLine(StatusFacts{
@@ -260,22 +352,24 @@ class FilePlayback {
           .frame_ms = UnitsToMs(FrameUnits()),
           .paused = paused_,
           .looping = settings_.loop,
-      });
+      }, static_cast<size_t>(std::max(status_columns_, 0)));
     }
-    if (line == shown_status_) return;
-    shown_status_ = line;
-    if (platform::Host* host = platform::Pc().host()) host->SetStatusLine(line);
+    // Kept from file to file: the next file's first line replaces the last file's.
+    if (line == settings_.shown_status) return;
+    settings_.shown_status = line;
+    if (host != nullptr) host->SetStatusLine(line);
   }
 
   const std::string& name_;
   const AnimationInMemory& animation_;
+  const DirectPlayOptions& options_;
   Settings& settings_;
   std::optional<std::string>& dropped_;
   PlayClock clock_;
   FrameStepper stepper_;
   double file_frame_units_ = 0;
   bool paused_ = false;
-  std::string shown_status_;
+  int status_columns_ = 0;  // what the status line was fitted to
 };
 
 // The file or standard input ("-", read once and kept for a second playing).
@@ -309,9 +403,13 @@ std::optional<AnimationInMemory> Open(const std::string& path,
 void DirectPlay(const std::vector<std::string>& given, const DirectPlayOptions& options,
                 std::vector<std::string>& messages) {
   std::vector<std::string> files = given;
-  Settings settings{.loop = options.loop};
-  if (options.full_screen) {
-    if (platform::Host* host = platform::Pc().host()) host->SetFullScreen(true);
+  Settings settings;
+  settings.loop = options.loop;
+  platform::Machine& pc = platform::Pc();
+  pc.KeepEveryKey(true);
+  if (platform::Host* host = pc.host()) {
+    host->BeginDirectPlay();
+    if (options.full_screen) host->SetFullScreen(true);
   }
   std::optional<std::vector<uint8_t>> standard_input;
   std::set<std::string> named;  // each file's message once, however often the list comes round
@@ -364,8 +462,11 @@ void DirectPlay(const std::vector<std::string>& given, const DirectPlayOptions& 
     }
     if (index == files.size() && options.loop_list) index = 0;
   }
-  platform::Machine& pc = platform::Pc();
-  if (platform::Host* host = pc.host()) host->SetStatusLine("");
+  if (platform::Host* host = pc.host()) {
+    host->SetStatusLine("");
+    if (settings.help_shown) host->ShowHelp({});
+  }
+  pc.KeepEveryKey(false);
   pc.SetVideoMode(platform::kModeText80x25);
   if (failed) platform::Halt(kExitFileNotPlayed);
 }

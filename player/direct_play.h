@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ struct DirectPlayOptions {
   std::optional<uint16_t> speed_jiffies;  // nullopt: each file's own speed
   bool loop_list = false;                 // the whole list again and again
   bool full_screen = false;
+  // Saves the picture on the screen, frame `frame` of the file `path`, for the s key: gives
+  // what to tell the person (where it went, or why it did not). None: not where this runs.
+  std::function<std::string(const std::string& path, uint32_t frame)> save_picture = nullptr;
 };
 
 // The most --speed takes: 504 jiffies make 32,760 timer units, the longest frame time the

@@ -11,6 +11,7 @@
 #include "platform/standard_streams.h"
 #include "player/animation_info.h"
 #include "player/direct_play.h"
+#include "player/frame_snapshot.h"
 #include "player/play_list.h"
 #include "player/player_main.h"
 
@@ -20,7 +21,7 @@ constexpr const char* kProgram = "pelvano";
 
 constexpr const char* kUsage =
     "Usage: pelvano [OPTION]... [FILE|FOLDER|-]...\n"
-    "  or:  pelvano --info [--json] FILE...\n"
+    "  or:  pelvano --info [--json] FILE|FOLDER...\n"
     "Plays FLI animations (320 x 200, 256 colours) as a PC with a VGA showed them, and FLC\n"
     "animations of any size.\n"
     "\n"
@@ -39,21 +40,29 @@ constexpr const char* kUsage =
     "  l f i              loop on or off, full screen (window), the status line on or off\n"
     "  Enter n PgDn       the next file\n"
     "  p PgUp             the previous file\n"
-    "  q Esc              end\n"
+    "  s                  save the frame on the screen as NAME-FRAME.png in this folder\n"
+    "  ? h                the keys over the picture\n"
+    "  q Esc              end (Esc in full screen: leave full screen)\n"
+    "In the window: a click pauses, a double click is full screen, the wheel steps frames.\n"
     "Other keys do nothing.\n"
     "\n"
     "  --loop             play each FILE again and again until the next file is asked for\n"
     "  --loop-list        play the whole list again and again\n"
     "  --fullscreen       start the window full screen\n"
-    "  --speed JIFFIES    show each frame JIFFIES seventieths of a second (0 to 504), not\n"
-    "                     as long as the file says\n"
+    "  --speed JIFFIES    show each frame JIFFIES jiffies (0 to 504), not as long as the\n"
+    "                     file says. pelvano plays a jiffy as the PC timer gave it, 13.95 ms\n"
+    "                     (65 timer units, 2.4 % short of the format's 1/70 s that other\n"
+    "                     players and the tools count), and speed 0 as one refresh, 13.95 ms\n"
     "  --terminal         show the program in this terminal, even when there is a display\n"
     "  --window           show the program in a window (needs a display)\n"
     "  --graphics=HOW     in a terminal, draw the picture with HOW: auto (what the terminal\n"
     "                     answers it can draw), kitty, sixel or blocks (half blocks)\n"
-    "  --info             tell each FILE's format, size, frames, speed, ring frame, where it is\n"
-    "                     cut short, palette changes and chunks, without playing it\n"
-    "  --json             with --info: as a JSON array of one object per FILE\n"
+    "  --info             tell each FILE's (or FOLDER's animations') format, size, frames,\n"
+    "                     speed, length as pelvano plays it and at the format's 1/70 s a\n"
+    "                     jiffy, ring frame, where it is cut short, palette changes and\n"
+    "                     chunks, without playing it\n"
+    "  --json             with --info: as a JSON array of one object per FILE, each with the\n"
+    "                     same keys (null where a fact does not apply)\n"
     "  --help             show this help and exit\n"
     "  --version          show the version and exit\n"
     "\n"
@@ -177,6 +186,7 @@ int main(int argc, char** argv) {
     for (const std::string& message : messages) std::cerr << kProgram << ": " << message << '\n';
     return player::kExitFileNotPlayed;
   }
+  play.save_picture = player::SaveShownPicture;
   const int exit_code =
       platform::RunOnChosenHost([&] { player::DirectPlay(files, play, messages); }, host, graphics);
   for (const std::string& message : messages) std::cerr << kProgram << ": " << message << '\n';

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 namespace player {
 
@@ -40,22 +41,55 @@ std::string ClockTime(double ms) {
   return text;
 }
 
-std::string StatusLine(const StatusFacts& facts) {
-  std::string line = AsciiName(facts.name);
-  line += "  frame " + std::to_string(facts.frame) + " / " + std::to_string(facts.frames);
-  line += "  " + ClockTime((facts.frame - 1) * facts.file_frame_ms) + " / " +
-          ClockTime(facts.frames * facts.file_frame_ms);
-  if (facts.frame_ms > 0) {
-    line += "  " + Printed("%.1f fps", 1000.0 / facts.frame_ms);
-  } else {
-    line += "  no wait";
-  }
+std::string ShortenedName(const std::string& name, size_t columns) {
+  static constexpr std::string_view kEllipsis = "...";
+  columns = std::max(columns, kEllipsis.size());
+  if (name.size() <= columns) return name;
+  // More of the end than of the start stays: it holds the number and the extension.
+  const size_t kept = columns - kEllipsis.size();
+  const size_t start = kept / 2;
+  return name.substr(0, start) + std::string(kEllipsis) + name.substr(name.size() - (kept - start));
+}
+
+std::string StatusLine(const StatusFacts& facts, size_t columns) {
+  const std::string name = AsciiName(facts.name);
+  const std::string frame =
+      "frame " + std::to_string(facts.frame) + " / " + std::to_string(facts.frames);
+  const std::string time = ClockTime((facts.frame - 1) * facts.file_frame_ms) + " / " +
+                           ClockTime(facts.frames * facts.file_frame_ms);
+  const std::string pace =
+      facts.frame_ms > 0 ? Printed("%.1f fps", 1000.0 / facts.frame_ms) : std::string("no wait");
+  std::string factor;
   if (facts.file_frame_ms > 0 && std::fabs(facts.frame_ms - facts.file_frame_ms) > 1e-9) {
-    line += Printed(" (x%.2f)", facts.file_frame_ms / facts.frame_ms);
+    factor = Printed(" (x%.2f)", facts.file_frame_ms / facts.frame_ms);
   }
-  if (facts.paused) line += "  paused";
-  if (facts.looping) line += "  looping";
-  return line;
+  std::string flags;
+  if (facts.paused) flags += "  paused";
+  if (facts.looping) flags += "  looping";
+
+  bool with_name = true, with_time = true, with_pace = true, with_factor = true;
+  const auto line = [&](const std::string& shown_name) {
+    std::string text = with_name ? shown_name + "  " : std::string();
+    text += frame;
+    if (with_time) text += "  " + time;
+    if (with_pace) text += "  " + pace + (with_factor ? factor : std::string());
+    return text + flags;
+  };
+  std::string text = line(name);
+  if (columns == 0 || text.size() <= columns) return text;
+  // The name gives way first, down to a few characters of its own.
+  constexpr size_t kShortestName = 12;
+  const size_t others = text.size() - name.size();
+  if (columns > others && columns - others >= std::min(kShortestName, name.size())) {
+    return line(ShortenedName(name, columns - others));
+  }
+  const std::string short_name = ShortenedName(name, kShortestName);
+  for (bool* part : {&with_factor, &with_time, &with_pace, &with_name}) {
+    *part = false;
+    text = line(short_name);
+    if (text.size() <= columns) return text;
+  }
+  return text.substr(0, columns);
 }
 
 }  // namespace player

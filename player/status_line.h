@@ -18,7 +18,14 @@ struct StatusFacts {
   bool looping = false;
 };
 
-std::string StatusLine(const StatusFacts& facts);
+// The line, at most `columns` characters (0: any): a name too long for it shortened in its
+// middle with "...", then the parts that matter least left out (the pace's factor, the time, the
+// pace, the name), and at last the end cut off.
+std::string StatusLine(const StatusFacts& facts, size_t columns = 0);
+
+// A name as the line shows it, in at most `columns` characters (at least 3): the start and the
+// end with "..." between them.
+std::string ShortenedName(const std::string& name, size_t columns);
 
 // m:ss.s, or h:mm:ss.s from an hour on.
 std::string ClockTime(double ms);

@@ -22,9 +22,9 @@ struct Frame {
   Time shown;    // when the host puts it up
 };
 
-// A playback as the player runs it, on a screen host that holds its pictures and takes `paint`
-// to put one up. Frame 1 is decoded before the frame loop; each pass then takes its deadline,
-// decodes the next record and waits until the deadline has passed. The host's turn, any hold
+// A playback as the player runs it, on a screen host that holds the pictures the player marks
+// (those of frame time 0) and takes `paint` to put one up. Frame 1 is decoded before the frame
+// loop; each pass then takes its deadline, decodes the next record and waits until the deadline has passed. The host's turn, any hold
 // included, falls inside that wait; a turn that outlasts it starts the next pass late.
 std::vector<Frame> Play(int records, Nanoseconds frame_time, const std::vector<Nanoseconds>& decode,
                         Nanoseconds paint) {
@@ -35,7 +35,7 @@ std::vector<Frame> Play(int records, Nanoseconds frame_time, const std::vector<N
     const Time pass_start = now;
     const Time decoded = pass_start + decode[static_cast<size_t>(record) % decode.size()];
     const Time shown = hold.HoldUntil(decoded).value_or(decoded);
-    hold.Shown(true, shown);
+    hold.ShownStanding(frame_time == 0ns, shown);
     frames.push_back({decoded, shown});
     now = record == 0 ? shown + paint : std::max(pass_start + frame_time + kTimerUnit, shown + paint);
   }
@@ -51,19 +51,15 @@ TEST(RefreshHold, EachPictureOfASpeedZeroAnimationStandsForARefresh) {
   }
 }
 
-TEST(RefreshHold, FramesOfAJiffyOrMoreKeepTheirExactPace) {
-  for (const int jiffies : {1, 2, 5}) {
+TEST(RefreshHold, FramesWithATimeOfTheirOwnAreNeverHeldHoweverShort) {
+  for (const Nanoseconds frame_time : {Nanoseconds(10ms), Nanoseconds(3ms), kJiffy, 5 * kJiffy}) {
     for (const Nanoseconds paint : {Nanoseconds(20us), Nanoseconds(3ms)}) {
       // Decoding times that differ from frame to frame shorten some gaps between pictures.
       const std::vector<Nanoseconds> decode = {4ms, 100us, 2500us, 100us};
-      const std::vector<Frame> frames = Play(200, jiffies * kJiffy, decode, paint);
-      // The same moments of decoding as with no hold at all: the system's pace is untouched.
-      Time pass_start = frames[0].decoded - decode[0];
+      const std::vector<Frame> frames = Play(200, frame_time, decode, paint);
+      // Each picture goes up as it comes: the system's pace is untouched.
       for (size_t i = 0; i < frames.size(); ++i) {
-        if (i == 1) pass_start = frames[0].decoded + paint;
-        if (i > 1) pass_start += jiffies * kJiffy + kTimerUnit;
-        EXPECT_EQ(frames[i].decoded, pass_start + decode[i % decode.size()])
-            << jiffies << " jiffies, frame " << i + 1;
+        EXPECT_EQ(frames[i].shown, frames[i].decoded) << frame_time.count() << " ns, frame " << i + 1;
       }
     }
   }
@@ -72,10 +68,10 @@ TEST(RefreshHold, FramesOfAJiffyOrMoreKeepTheirExactPace) {
 TEST(RefreshHold, TheTextScreenAfterAQuickLastFrameWaitsAndTextIsNeverHeld) {
   RefreshHold hold;
   const Time start = Time{} + 1h;
-  hold.Shown(true, start);
+  hold.ShownStanding(true, start);
   EXPECT_EQ(hold.HoldUntil(start + 1ms), start + RefreshHold::kRefresh);
   EXPECT_EQ(hold.HoldUntil(start + RefreshHold::kRefresh), std::nullopt);
-  hold.Shown(false, start + RefreshHold::kRefresh);
+  hold.ShownStanding(false, start + RefreshHold::kRefresh);
   EXPECT_EQ(hold.HoldUntil(start + RefreshHold::kRefresh + 1us), std::nullopt);
 }
 

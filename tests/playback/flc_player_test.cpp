@@ -363,7 +363,7 @@ TEST(FlcPace, MillisecondsBecomeTimerUnitsWithoutDrift) {
 TEST(FlcPace, ManyFramesLastTheirTimeAndAStallIsCaughtUpWithinAFrame) {
   struct PaceCase {
     uint32_t ms;
-    double stall_frames;  // a turn of the host this long at the end of frame 100's wait
+    double stall_frames;  // a turn of the host this long once frame 100 is up
     double extra_frames;  // what the whole playback lasts longer for it
   };
   const PaceCase cases[] = {{10, 0, 0}, {33, 0, 0}, {70, 0, 0}, {33, 0.6, 0}, {33, 2.5, 2.5}};
@@ -378,9 +378,8 @@ TEST(FlcPace, ManyFramesLastTheirTimeAndAStallIsCaughtUpWithinAFrame) {
     const double frame_clocks = c.ms * 1193182.0 / 1000.0;
     std::vector<uint64_t> shown_at;
     bool stalled = false;
-    rig.pc.host().on_turn = [&](platform::Machine& machine, platform::TurnReason reason) {
+    rig.pc.host().on_turn = [&](platform::Machine&, platform::TurnReason reason) {
       if (stalled || shown_at.size() != 100 || reason != platform::TurnReason::TimerRead) return;
-      if (static_cast<double>(machine.clock().Now() - shown_at.back()) < frame_clocks) return;
       stalled = true;
       rig.pc.clock().Advance(static_cast<uint64_t>(c.stall_frames * frame_clocks));
     };
@@ -391,9 +390,10 @@ TEST(FlcPace, ManyFramesLastTheirTimeAndAStallIsCaughtUpWithinAFrame) {
       player.Play(name, false);
     });
     ASSERT_EQ(shown_at.size(), kFrames + 1u);
-    // Frame 1 gives way at once to frame 2, which is the first to keep its time.
-    const double lasted = static_cast<double>(shown_at.back() - shown_at[1]);
-    const double want = (kFrames - 1 + c.extra_frames) * frame_clocks;
+    // Frame 1 is up for its time, as every later frame; the ring frame falls due as the last
+    // frame's time ends.
+    const double lasted = static_cast<double>(shown_at.back() - shown_at[0]);
+    const double want = (kFrames + c.extra_frames) * frame_clocks;
     EXPECT_LE(std::abs(lasted - want), 256.0) << lasted / frame_clocks << " frames";
     // Each frame time is whole units, and each wait ends within a unit of its deadline.
     for (size_t k = 102; k < shown_at.size(); ++k) {

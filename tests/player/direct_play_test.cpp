@@ -433,6 +433,50 @@ TEST_F(DirectPlayTest, SpeedKeysChangeTheFrameRateTheStatusLineTells) {
   EXPECT_LE(fast, 16u);
 }
 
+// Speed 0 plays at one frame a refresh (65 timer units, 13.95 ms), and is told, sped and seeked
+// as such.
+TEST_F(DirectPlayTest, SpeedZeroIsToldSpedAndSeekedAsTheRefreshAFrameItPlaysAt) {
+  const std::string file = Write("zero.fli", SteppedAnimation(10, 200, 0));
+  platform::HeadlessHost& host = pc_.host();
+  host.PressAt(kSecond / 10, Key('i'));
+  host.PressAt(kSecond / 5, Key(' '));
+  host.PressAt(2 * kSecond / 5, kRight);
+  host.PressAt(3 * kSecond / 5, Key(']'));
+  host.PressAt(4 * kSecond / 5, Key('q'));
+  Play({file}, {.loop = true, .speed_jiffies = std::nullopt});
+  const int paused_at = FrameAt(3 * kSecond / 10);
+  // A fifth of a second: 14 frames or so.
+  EXPECT_GE(paused_at, 12);
+  EXPECT_LE(paused_at, 16);
+  // 5 s are 359 frames of 13.95 ms, round the loop of 200.
+  EXPECT_EQ(FrameAt(kSecond / 2), (paused_at - 1 + 359) % 200 + 1);
+  const std::string length = " / 0:02.8  ";  // 200 frames
+  std::vector<std::string> paces;
+  for (const std::string& line : host.status_lines) {
+    EXPECT_EQ(line.find("no wait"), std::string::npos) << line;
+    if (line.empty()) continue;
+    EXPECT_NE(line.find(length), std::string::npos) << line;
+    std::string pace = line.substr(line.find(length) + length.size());
+    pace = pace.substr(0, pace.find("  "));
+    if (paces.empty() || paces.back() != pace) paces.push_back(pace);
+  }
+  EXPECT_EQ(paces, (std::vector<std::string>{"71.7 fps", "89.6 fps (x1.25)"}));
+  // The time told moved with the seek.
+  const std::string after_seek = "frame " + std::to_string(FrameAt(kSecond / 2)) + " / 200  ";
+  bool told = false;
+  for (const std::string& line : host.status_lines) told |= line.find(after_seek) != std::string::npos;
+  EXPECT_TRUE(told) << after_seek;
+}
+
+// A GIF of 30 frames a second made into an FLC: 400 frames of 10 ms last 4.0 s, not one refresh
+// each.
+TEST_F(DirectPlayTest, FramesShorterThanARefreshKeepTheirTime) {
+  const std::string file = Write("fast.flc", FlcAnimation(30, 32, 20, 10, 400));
+  Play({file});
+  const double lasted = static_cast<double>(last_turn_at_ - first_turn_at_.at(0));
+  EXPECT_NEAR(lasted, 4.0 * kSecond, 65 * 256) << lasted / kSecond << " s";
+}
+
 TEST_F(DirectPlayTest, AFileWithoutItsRingFrameIsWholeAndLoopsFromFrameOne) {
   const std::string file = Write("no-ring.fli", SteppedAnimation(10, 5, 2, false));
   pc_.host().PressAt(kSecond, Key('q'));

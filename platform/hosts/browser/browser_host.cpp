@@ -189,8 +189,8 @@ void BrowserHost::PresentIfDue(Machine& machine) {
   // screen of the moment is drawn once the page is seen again (the page wakes the program then).
   if (page::PageHidden()) return;
   SteadyTime now = std::chrono::steady_clock::now();
-  // As in the window: the picture on the canvas stands for its refresh before anything replaces
-  // it, so an animation of speed 0 shows every frame for one refresh.
+  // As in the window: a picture that stands for a refresh stays on the canvas for it before
+  // anything replaces it.
   if (changed) {
     now = refresh_hold_.WaitBeforeReplacing(now, [this](SteadyTime until) {
       const auto hold = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -211,7 +211,7 @@ void BrowserHost::PresentIfDue(Machine& machine) {
   }
   Draw(machine, source, now);
   // A frame that repeats the picture before it is a frame all the same: it stands for its refresh.
-  if (changed) refresh_hold_.Shown(!text, now);
+  if (changed) refresh_hold_.Shown(machine, now);
   blink_phase_ = blink_phase;
   last_draw_ms_ = page::NowMs();
 }

@@ -4,10 +4,11 @@
 // The program runs on the browser's own thread. Its busy waits give the browser its turns
 // (Asyncify keeps the program's stack meanwhile): an idle sleeps until its deadline or the page's
 // next event, a key wait until the next event or blink, and any stretch of work without either
-// yields every few milliseconds, so the page never stops answering. Pictures are paced as in the
-// window: each is held for its refresh (RefreshHold) and presented at most once a refresh. The page's requests (a
-// file to play, Setup) arrive with the keys: a file plays at once on a machine of its own, inside
-// whatever runs, which carries on afterwards; Setup ends what runs first.
+// yields every few milliseconds, so the page never stops answering. Pictures are timed as in the
+// window (RefreshHold): presented at most once a refresh, one that stands for a refresh held for
+// it. The page's requests (a file to play, Setup) arrive with the keys: a file plays at once on a
+// machine of its own, inside whatever runs, which carries on afterwards; Setup ends what runs
+// first.
 #pragma once
 
 #include <chrono>

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -41,7 +42,12 @@ class HeadlessHost final : public Host {
   void Service(Machine& machine, TurnReason reason) override;
   void Idle(std::chrono::microseconds) override {}
   void Shutdown(Machine&) override { shut_down_ = true; }
+  void BeginDirectPlay() override { direct_play_begun = true; }
   void SetStatusLine(const std::string& text) override { status_lines.push_back(text); }
+  int StatusColumns() const override { return status_columns; }
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  void ShowHelp(const std::vector<std::string>& lines) override { help = lines; }
+  bool TakeEndRequest() override { return std::exchange(end_requested, false); }
   void SetFullScreen(bool on) override { full_screen = on; }
   bool FullScreen() const override { return full_screen; }
   std::optional<std::string> TakeDroppedFile() override {
@@ -53,6 +59,11 @@ class HeadlessHost final : public Host {
 
   // What direct play asked of the screen, for tests; files a test drops.
   std::vector<std::string> status_lines;
+  int status_columns = 0;
+  std::vector<std::string> messages;
+  std::vector<std::string> help;  // as it stands
+  bool direct_play_begun = false;
+  bool end_requested = false;  // as a closed window asks
   bool full_screen = false;
   std::deque<std::string> dropped_files;
 

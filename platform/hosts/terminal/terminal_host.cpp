@@ -167,7 +167,7 @@ void TerminalHost::ChooseGraphics(GraphicsChoice choice, bool multiplexed) {
 PictureSurface TerminalHost::Surface() const {
   PictureSurface surface{size_.cells, size_.cell_width_px, size_.cell_height_px};
   // The status line's row is not the picture's.
-  if (!status_.empty() && surface.cells.rows > 1) --surface.cells.rows;
+  if ((direct_play_ || !status_.empty()) && surface.cells.rows > 1) --surface.cells.rows;
   if (surface.cell_width_px <= 0 || surface.cell_height_px <= 0) {
     surface.cell_width_px = answered_cell_width_px_;
     surface.cell_height_px = answered_cell_height_px_;
@@ -351,9 +351,17 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
   // A picture of another size takes another part of the terminal: what the last one left goes.
   const bool resized = graphics && (picture_view->width != shown_picture_width_ ||
                                     picture_view->height != shown_picture_height_);
-  // A status line that comes or goes moves the picture.
-  const std::string& status = graphics ? status_ : shown_status_;
-  const bool redraw = view != view_ || resized || status.empty() != shown_status_.empty();
+  // A status line that comes or goes moves the picture, but in direct play, which keeps its row.
+  const std::string status = graphics ? LastRow(now) : shown_status_;
+  if (message_until_) update_due_at_ = *message_until_;  // then the message goes
+  if (graphics && !help_.empty()) {
+    if (PresentHelp(status)) return;
+  } else if (!shown_help_.empty()) {
+    shown_help_.clear();
+    RedrawAll();
+  }
+  const bool redraw = view != view_ || resized ||
+                      (!direct_play_ && status.empty() != shown_status_.empty());
   const bool cursor_moved = !graphics && (machine.cursor_column != shown_cursor_column_ ||
                                           machine.cursor_row != shown_cursor_row_ ||
                                           machine.cursor_visible != shown_cursor_visible_);
@@ -383,8 +391,7 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
   }
   holding_back_ = false;
   picture_waiting_ = false;
-  // A frame that repeats the picture before it is a frame all the same: it stands for its refresh.
-  refresh_hold_.Shown(graphics, now);
+  refresh_hold_.Shown(machine, now);
 
   std::string& update = update_;
   // Where the terminal has synchronized output, it shows the update once it is whole.
@@ -458,6 +465,51 @@ void TerminalHost::Present(Machine& machine, SteadyClock::time_point now) {
   }
   output_.Send(update);
   next_update_ = now + kUpdateInterval;
+}
+
+void TerminalHost::ShowMessage(const std::string& text) {
+  message_ = text;
+  message_until_ = SteadyClock::now() + kMessageShownFor;
+}
+
+std::string TerminalHost::LastRow(SteadyClock::time_point now) {
+  if (message_until_ && now >= *message_until_) message_until_.reset();
+  if (!status_.empty() || !message_until_) return status_;
+  return message_;
+}
+
+bool TerminalHost::PresentHelp(const std::string& last_row) {
+  if (help_ == shown_help_ && last_row == shown_status_) return true;
+  if (output_.Busy()) {
+    update_due_at_ = SteadyClock::now() + kBusyRetry;
+    return true;
+  }
+  std::string& update = update_;
+  update.clear();
+  if (view_ == View::Picture || view_ == View::TextPicture || view_ == View::None) {
+    update += picture_painter_->Removal();
+  }
+  update += kClearForText;
+  const int rows = std::max(size_.cells.rows - 1, 1);
+  const auto columns = static_cast<size_t>(std::max(size_.cells.columns - 1, 1));
+  for (int row = 0; row < rows && row < static_cast<int>(help_.size()); ++row) {
+    sequences::AppendCursorTo(update, row, 0);
+    update += " " + help_[static_cast<size_t>(row)].substr(0, columns - 1);
+  }
+  sequences::AppendCursorTo(update, size_.cells.rows - 1, 0);
+  update += last_row.substr(0, columns);
+  if (cursor_visible_ != 0) {
+    update += capabilities_.hide_cursor;
+    cursor_visible_ = 0;
+  }
+  output_.Send(update);
+  text_painter_.Forget();
+  picture_painter_->Forget();
+  shown_help_ = help_;
+  shown_status_ = last_row;
+  // The picture is drawn whole again once the help goes.
+  view_ = View::None;
+  return true;
 }
 
 void TerminalHost::CountDroppedPicture(uint32_t memory_writes, uint32_t dac_writes) {

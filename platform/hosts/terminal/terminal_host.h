@@ -7,6 +7,7 @@
 // terminal has not taken yet. terminfo (through ncurses) tells what the terminal can do.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -52,6 +53,17 @@ class TerminalHost final : public Host {
   TranscriptColours TranscriptInColour() const override;
   // On the last row, below the picture, which keeps the rows above it.
   void SetStatusLine(const std::string& text) override { status_ = text; }
+  // Direct play keeps the last row for the status line and the messages, so that the picture
+  // keeps its size as they come and go.
+  void BeginDirectPlay() override {
+    direct_play_ = true;
+    RedrawAll();
+  }
+  int StatusColumns() const override { return std::max(size_.cells.columns - 1, 1); }
+  // On the last row, where the status line is not shown.
+  void ShowMessage(const std::string& text) override;
+  // In the picture's place, at the top left, until it goes.
+  void ShowHelp(const std::vector<std::string>& lines) override { help_ = lines; }
 
   // What was written, for measuring.
   struct Statistics {
@@ -101,6 +113,10 @@ class TerminalHost final : public Host {
   // What every way out writes before the terminal's modes are put back.
   std::string RestoreSequence(const std::string& removal) const;
   // The next update clears the screen and writes everything, the cursor's state included.
+  // What the last row shows: the status line, or the message while it lasts.
+  std::string LastRow(std::chrono::steady_clock::time_point now);
+  // The keys help in place of the picture; false when there is none to show.
+  bool PresentHelp(const std::string& last_row);
   void RedrawAll() {
     view_ = View::None;
     cursor_visible_ = -1;
@@ -155,6 +171,11 @@ class TerminalHost final : public Host {
   RefreshHold refresh_hold_;
   Statistics statistics_;
   std::string status_;        // direct play's status line
+  bool direct_play_ = false;
+  std::string message_;
+  std::optional<std::chrono::steady_clock::time_point> message_until_;
+  std::vector<std::string> help_;
+  std::vector<std::string> shown_help_;
   std::string shown_status_;  // as the last update wrote it
 };
 

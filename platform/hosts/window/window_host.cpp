@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/hosts/window/display_connection.h"
+#include "platform/hosts/window/held_keys.h"
 #include "platform/hosts/window/monitor_area.h"
 #include "platform/hosts/window/vga_picture_renderer.h"
 #include "platform/hosts/window/vga_text_renderer.h"
@@ -41,6 +42,8 @@ constexpr auto kLongestKeyWait = std::chrono::milliseconds(500);
 constexpr auto kLongestIdle = std::chrono::milliseconds(50);
 
 constexpr int kExitWindowClosed = kExitBreak;
+// A second click within this is a double click (SDL is told so too).
+constexpr auto kDoubleClickTime = std::chrono::milliseconds(400);
 
 // The signals that end a program from outside. Their handler only notes the signal; the next turn
 // ends the program, so that the window is closed and the text screen written as on any end, and
@@ -133,6 +136,8 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string& error,
     const bool wayland = IsSet("WAYLAND_DISPLAY") && !wayland_unreachable;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
   }
+  SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME,
+              std::to_string(kDoubleClickTime.count()).c_str());
   constexpr int kInitAttempts = 5;
   bool initialised = false;
   for (int attempt = 0; attempt < kInitAttempts && !initialised; ++attempt) {
@@ -197,6 +202,10 @@ WindowHost::WindowHost(Cp437Font font, SDL_Window* window, std::unique_ptr<X11Ro
       presenter_draws_through_sdl_(rows == nullptr),
       rows_presenter_(std::move(rows)) {
   presenter_ = std::thread([this] { PresenterLoop(); });
+  {
+    const std::lock_guard lock(sdl_mutex_);
+    NoteHeldKeys();
+  }
   g_ending_signal = 0;
   for (size_t i = 0; i < kEndingSignals.size(); ++i) {
     struct sigaction& previous = previous_signal_actions_[i];
@@ -245,6 +254,39 @@ void WindowHost::SetStatusLine(const std::string& text) {
   const std::string title = text.empty() ? ProgramName() : text + " - " + ProgramName();
   const std::lock_guard lock(sdl_mutex_);
   SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void WindowHost::BeginDirectPlay() {
+  direct_play_ = true;
+  window_dirty_ = true;  // the status line's width is measured at the next present
+}
+
+void WindowHost::ShowMessage(const std::string& text) {
+  message_ = text;
+  message_until_ = std::chrono::steady_clock::now() + kMessageShownFor;
+}
+
+void WindowHost::ShowHelp(const std::vector<std::string>& lines) { help_ = lines; }
+
+std::vector<std::string> WindowHost::OverLines(SteadyTime now) {
+  std::vector<std::string> lines;
+  if (message_until_ && now >= *message_until_) message_until_.reset();
+  if (message_until_) lines.push_back(message_);
+  if (!help_.empty() && !lines.empty()) lines.emplace_back();
+  lines.insert(lines.end(), help_.begin(), help_.end());
+  return lines;
+}
+
+void WindowHost::UpdateStatusColumns() {
+  int width = 0;
+  int height = 0;
+  {
+    const std::lock_guard lock(sdl_mutex_);
+    SDL_GetWindowSizeInPixels(window_, &width, &height);
+  }
+  const AreaRect area = MonitorArea(width, height, wanted_.aspect_width, wanted_.aspect_height);
+  // The band's first column is a space off the picture's edge.
+  status_columns_ = std::max(OverlayColumns(height, area) - 1, 1);
 }
 
 void WindowHost::SetFullScreen(bool on) {
@@ -297,6 +339,7 @@ void WindowHost::Service(Machine& machine, TurnReason reason) {
       TakeEvents(machine);
     }
   }
+  TakeLateClick(machine, now);
   PresentIfDue(machine);
   if (key_wait && !machine.KeyAvailable() && !machine.BreakPending()) {
     // Nothing runs while the program waits for a key: the wait ends with input, or when the
@@ -332,17 +375,33 @@ std::optional<WindowHost::SteadyTime> WindowHost::NextBlinkChange(SteadyTime now
 }
 
 void WindowHost::PresentIfDue(Machine& machine) {
-  SteadyTime now = std::chrono::steady_clock::now();
+  const SteadyTime now = std::chrono::steady_clock::now();
+  PresentIfDueNow(machine, now);
+  // A message goes when its time is up: an idle ends then.
+  if (message_until_) {
+    present_due_at_ =
+        present_due_at_ ? std::min(*present_due_at_, *message_until_) : *message_until_;
+  }
+}
+
+void WindowHost::PresentIfDueNow(Machine& machine, SteadyTime now) {
   present_due_at_.reset();
   const ScreenSource source = ScreenSource::Of(machine);
   if (source != read_from_) now = refresh_hold_.WaitBeforeReplacing(now);
-  // The status line is shown only below a picture; one coming or going moves the picture.
-  const std::string status = IsTextMode(source.mode) ? std::string() : status_;
+  // The status line, the message and the help are shown only with a picture. Where one comes or
+  // goes, the picture's rows under it are drawn again.
+  const bool picture_mode = !IsTextMode(source.mode);
+  const std::string status = picture_mode ? status_ : std::string();
   if (status != wanted_.status) {
     if (status.empty() != wanted_.status.empty()) window_dirty_ = true;
     wanted_.status = status;
   }
-  const bool status_changed = wanted_.status != shown_.status;
+  std::vector<std::string> over = picture_mode ? OverLines(now) : std::vector<std::string>{};
+  if (over != wanted_.over) {
+    if (over.size() != wanted_.over.size()) window_dirty_ = true;
+    wanted_.over = std::move(over);
+  }
+  const bool status_changed = wanted_.status != shown_.status || wanted_.over != shown_.over;
   // The first picture of a playback is shown at once: at speed 0 a later turn would find a frame
   // far on, and every one before it unseen.
   const bool first_picture = !IsTextMode(source.mode) && IsTextMode(shown_.mode);
@@ -358,9 +417,7 @@ void WindowHost::PresentIfDue(Machine& machine) {
   }
   if (source != read_from_) {
     ReadScreen(machine, source);
-    // A frame that repeats the picture before it is a frame all the same: it stands for its
-    // refresh.
-    refresh_hold_.Shown(!IsTextMode(source.mode), now);
+    refresh_hold_.Shown(machine, now);
   } else if (!window_dirty_ && !status_changed &&
              (!IsTextMode(source.mode) || (!any_blinking_ && wanted_.cursor_column < 0))) {
     return;  // nothing changed, and nothing blinks
@@ -374,8 +431,9 @@ void WindowHost::PresentIfDue(Machine& machine) {
                     wanted_.cursor_row == shown_.cursor_row &&
                     wanted_.cursor_shown == shown_.cursor_shown &&
                     wanted_.blink_on == shown_.blink_on &&
-                    wanted_.status == shown_.status;
+                    wanted_.status == shown_.status && wanted_.over == shown_.over;
   if (same && !window_dirty_) return;
+  if (window_dirty_ && direct_play_) UpdateStatusColumns();
   // A screen of another shape leaves black where the last one was shown.
   if (wanted_.aspect_width != shown_.aspect_width || wanted_.aspect_height != shown_.aspect_height) {
     window_dirty_ = true;
@@ -450,12 +508,27 @@ void WindowHost::TakeEvents(Machine& machine) {
         NoteWindowEvent(event.syswm.msg);
         break;
       case SDL_QUIT:
-        // Closing the window ends the program at once, as Ctrl-Break does.
-        throw ProgramEnd{.exit_code = kExitWindowClosed, .run_time_error = false, .location = {}};
+        CloseAsked();
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEWHEEL:
+        if (direct_play_) TakeMouse(machine, event);
+        break;
+      case SDL_KEYUP:
+        std::erase(held_at_open_, event.key.keysym.scancode);
+        break;
       case SDL_WINDOWEVENT:
         switch (event.window.event) {
           case SDL_WINDOWEVENT_CLOSE:
-            throw ProgramEnd{.exit_code = kExitWindowClosed, .run_time_error = false, .location = {}};
+            CloseAsked();
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            // The keys down as the window first gets the keyboard are held, not pressed.
+            if (!focused_once_) {
+              focused_once_ = true;
+              NoteHeldKeys();
+            }
+            break;
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SHOWN:
           case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -488,13 +561,75 @@ void WindowHost::TakeEvents(Machine& machine) {
         break;
     }
   }
-  // Destroyed from outside: as if the close button had been pressed.
+  // A key held since the window opened counts again once it is up, after the repeats it sent
+  // meanwhile (taken above). SDL tells no release of a key whose press it never saw: the
+  // keyboard is asked.
+  if (!held_at_open_.empty()) {
+    const std::vector<SDL_Scancode> down = KeysHeldDown(window_);
+    std::erase_if(held_at_open_, [&](SDL_Scancode key) {
+      return std::find(down.begin(), down.end(), key) == down.end();
+    });
+  }
+  // Destroyed from outside: nothing can be shown any more, so the program ends at once.
   if (WindowLost()) {
-    throw ProgramEnd{.exit_code = kExitWindowClosed, .run_time_error = false, .location = {}};
+    throw ProgramEnd{.exit_code = direct_play_ ? 0 : kExitWindowClosed, .run_time_error = false,
+                     .location = {}};
   }
 }
 
+void WindowHost::NoteHeldKeys() {
+  for (const SDL_Scancode scancode : KeysHeldDown(window_)) {
+    if (std::find(held_at_open_.begin(), held_at_open_.end(), scancode) == held_at_open_.end()) {
+      held_at_open_.push_back(scancode);
+    }
+  }
+}
+
+void WindowHost::CloseAsked() {
+  // Closing the window ends the DOS flow at once, as Ctrl-Break does; direct play ends as with q,
+  // with its own exit code.
+  if (!direct_play_) {
+    throw ProgramEnd{.exit_code = kExitWindowClosed, .run_time_error = false, .location = {}};
+  }
+  if (close_asked_) throw ProgramEnd{.exit_code = 0, .run_time_error = false, .location = {}};
+  close_asked_ = true;
+  end_requested_ = true;
+}
+
+void WindowHost::TakeMouse(Machine& machine, const SDL_Event& event) {
+  constexpr KeyPress kNextFrame{'.', 0x34};
+  constexpr KeyPress kPreviousFrame{',', 0x33};
+  if (event.type == SDL_MOUSEWHEEL) {
+    int steps = event.wheel.y;
+    if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+    // Towards the person (down): on; away: back.
+    for (int i = 0; i < std::abs(steps); ++i) {
+      machine.PushKey(steps < 0 ? kNextFrame : kPreviousFrame);
+    }
+    return;
+  }
+  if (event.button.button != SDL_BUTTON_LEFT) return;
+  if (event.button.clicks >= 2) {
+    click_at_.reset();
+    ToggleFullScreen();
+  } else {
+    click_at_ = std::chrono::steady_clock::now();
+  }
+}
+
+void WindowHost::TakeLateClick(Machine& machine, SteadyTime now) {
+  constexpr KeyPress kSpace{' ', 0x39};
+  if (!click_at_ || now - *click_at_ < kDoubleClickTime) return;
+  click_at_.reset();
+  machine.PushKey(kSpace);
+}
+
 void WindowHost::TakeKeyDown(Machine& machine, const SDL_KeyboardEvent& event) {
+  if (std::find(held_at_open_.begin(), held_at_open_.end(), event.keysym.scancode) !=
+      held_at_open_.end()) {
+    last_key_down_ = KeyAction::Ignore;  // nor its text
+    return;
+  }
   const KeyDownMeaning meaning = KeyDownToBios(event.keysym.scancode, event.keysym.mod);
   last_key_down_ = meaning.action;
   last_scancode_ = event.keysym.scancode;
@@ -503,7 +638,11 @@ void WindowHost::TakeKeyDown(Machine& machine, const SDL_KeyboardEvent& event) {
       machine.PushKey(meaning.key);
       break;
     case KeyAction::Break:
-      break_presses_.Press(machine, std::chrono::steady_clock::now());
+      if (direct_play_) {
+        CloseAsked();  // as the close button: q's end, with direct play's exit code
+      } else {
+        break_presses_.Press(machine, std::chrono::steady_clock::now());
+      }
       break;
     case KeyAction::ToggleFullScreen:
       if (event.repeat == 0) ToggleFullScreen();
@@ -532,13 +671,30 @@ void WindowHost::FitWindowToPicture(int width, int height, int aspect_width, int
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
     usable = SDL_Rect{0, 0, kMonitorBaseWidth, kMonitorBaseHeight};
   }
+  // The window manager's frame is part of what must fit.
+  int top = 0;
+  int left = 0;
+  int bottom = 0;
+  int right = 0;
+  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0) {
+    usable.w = std::max(usable.w - left - right, kPictureWidth);
+    usable.h = std::max(usable.h - top - bottom, kPictureHeight);
+  }
   int window_width = 0;
   int window_height = 0;
   if (square_pixels) {
     const int scale = std::min(usable.w / width, usable.h / height);
-    // A picture larger than the screen: the window fills it, the picture shrunk to fit.
-    window_width = scale > 0 ? width * scale : usable.w;
-    window_height = scale > 0 ? height * scale : usable.h;
+    if (scale > 0) {
+      window_width = width * scale;
+      window_height = height * scale;
+    } else {
+      // A picture larger than the screen: shrunk to fit, in a window no smaller than the
+      // smallest it takes (a 4096 x 3 strip gets black above and below it).
+      const double shrink = std::min(static_cast<double>(usable.w) / width,
+                                     static_cast<double>(usable.h) / height);
+      window_width = std::clamp(static_cast<int>(width * shrink), kPictureWidth, usable.w);
+      window_height = std::clamp(static_cast<int>(height * shrink), kPictureHeight, usable.h);
+    }
   } else {
     const int scale = WindowScaleToFit(usable.w, usable.h);
     window_width = kMonitorBaseWidth * scale;
@@ -633,17 +789,38 @@ std::pair<int, int> WindowHost::ChangedSourceRows(const Shown& screen, bool whol
   return {first * kRowHeight, end * kRowHeight};
 }
 
-// The status line's height below a picture: a text row at the window's scale.
-int WindowHost::StatusStripHeight(const Shown& screen, int window_height) {
-  if (IsTextMode(screen.mode) || screen.status.empty()) return 0;
-  return kGlyphHeight * std::max(1, window_height / kMonitorBaseHeight);
+OverlayLayout WindowHost::LayOut(const Shown& screen, int window_height,
+                                const AreaRect& area) const {
+  if (IsTextMode(screen.mode)) return {};
+  return LayOutOverlays(window_height, area, screen.over.size(), !screen.status.empty());
 }
 
-AreaRect WindowHost::RenderStatus(const std::string& status, const AreaRect& picture, int strip) {
-  const int scale = strip / kGlyphHeight;
+void WindowHost::RenderOverlays(const Shown& screen, const OverlayLayout& layout,
+                                bool whole_window, bool& top_changed, bool& bottom_changed) {
   constexpr uint32_t kStatusColour = 0xAAAAAA;
-  RenderTextLine(status, font_, kStatusColour, picture.width / scale, status_image_);
-  return AreaRect{picture.x, picture.y + picture.height, picture.width, strip};
+  constexpr uint32_t kOverColour = 0xFFFFFF;
+  bottom_changed = layout.bottom && (whole_window || screen.status != status_drawn_ ||
+                                     layout.bottom->rect != status_band_drawn_);
+  if (bottom_changed) {
+    const OverlayBand& band = *layout.bottom;
+    RenderOverlayLines({screen.status}, font_, kStatusColour,
+                       band.rect.width / band.scale / kGlyphWidth, status_image_);
+    status_drawn_ = screen.status;
+    status_band_drawn_ = band.rect;
+  }
+  top_changed = layout.top && (whole_window || screen.over != over_drawn_ ||
+                               layout.top->rect != over_band_drawn_);
+  if (top_changed) {
+    const OverlayBand& band = *layout.top;
+    const int lines = band.rect.height / (kGlyphHeight * band.scale);
+    std::vector<std::string> shown(screen.over.begin(),
+                                   screen.over.begin() + std::min<ptrdiff_t>(
+                                       lines, static_cast<ptrdiff_t>(screen.over.size())));
+    RenderOverlayLines(shown, font_, kOverColour, band.rect.width / band.scale / kGlyphWidth,
+                       over_image_);
+    over_drawn_ = screen.over;
+    over_band_drawn_ = band.rect;
+  }
 }
 
 void WindowHost::Draw(const Shown& screen, bool whole_window) {
@@ -684,9 +861,16 @@ void WindowHost::Draw(const Shown& screen, bool whole_window) {
       const std::lock_guard lock(sdl_mutex_);
       SDL_GetWindowSizeInPixels(window_, &window_width, &window_height);
     }
-    const int strip = StatusStripHeight(screen, window_height);
-    const AreaRect area = MonitorArea(window_width, window_height - strip, screen.aspect_width,
-                                      screen.aspect_height);
+    const AreaRect area =
+        MonitorArea(window_width, window_height, screen.aspect_width, screen.aspect_height);
+    const OverlayLayout layout = LayOut(screen, window_height, area);
+    // The picture's rows under what is shown over it are left to that.
+    std::vector<std::pair<int, int>> left_alone;
+    for (const std::optional<OverlayBand>& band : {layout.top, layout.bottom}) {
+      if (band && band->over_picture) {
+        left_alone.emplace_back(band->rect.y, band->rect.y + band->rect.height);
+      }
+    }
     const int source_height = picture ? screen.picture_height : screen_image_.height;
     const auto fill_rows = [&](uint32_t* rows, int pitch_pixels) {
       if (picture) {
@@ -705,18 +889,22 @@ void WindowHost::Draw(const Shown& screen, bool whole_window) {
       drawn_ = screen;
     }
     if (rows_presenter_->Draw(window_width, window_height, area, source_height, whole_window,
-                              fill_rows, changed_rows)) {
-      // The status line is put again only when it changed: a frame leaves it as it was.
-      if (strip == 0 || (!whole_window && screen.status == status_drawn_)) return;
-      const AreaRect below = RenderStatus(screen.status, area, strip);
-      const auto fill_status = [&](uint32_t* rows, int pitch_pixels) {
-        StretchNearestRows(status_image_, below.width, rows, pitch_pixels);
+                              fill_rows, changed_rows, left_alone)) {
+      // What is over the picture is put again only when it changed: a frame leaves it as it was.
+      bool top_changed = false;
+      bool bottom_changed = false;
+      RenderOverlays(screen, layout, whole_window, top_changed, bottom_changed);
+      const auto put = [&](const OverlayBand& band, const RgbImage& image) {
+        const auto fill_band = [&](uint32_t* rows, int pitch_pixels) {
+          StretchNearestRows(image, band.rect.width, rows, pitch_pixels);
+        };
+        return rows_presenter_->Draw(window_width, window_height, band.rect, image.height, false,
+                                     fill_band);
       };
-      if (rows_presenter_->Draw(window_width, window_height, below, status_image_.height, false,
-                                fill_status)) {
-        status_drawn_ = screen.status;
-        return;
-      }
+      bool drawn = true;
+      if (top_changed) drawn = put(*layout.top, over_image_) && drawn;
+      if (bottom_changed) drawn = put(*layout.bottom, status_image_) && drawn;
+      if (drawn) return;
     }
     // No shared memory to be had for these rows: SDL draws from now on, the whole window.
     rows_presenter_.reset();
@@ -729,9 +917,9 @@ void WindowHost::Draw(const Shown& screen, bool whole_window) {
   // into: no renderer, so no wait for the display's refresh and no extra copy.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
-  const int strip = StatusStripHeight(screen, surface->h);
   const AreaRect area =
-      MonitorArea(surface->w, surface->h - strip, screen.aspect_width, screen.aspect_height);
+      MonitorArea(surface->w, surface->h, screen.aspect_width, screen.aspect_height);
+  const OverlayLayout layout = LayOut(screen, surface->h, area);
   if (area.width <= 0 || area.height <= 0) return;
   const bool direct = surface->format->format == SDL_PIXELFORMAT_XRGB8888 ||
                       surface->format->format == SDL_PIXELFORMAT_ARGB8888;
@@ -749,18 +937,25 @@ void WindowHost::Draw(const Shown& screen, bool whole_window) {
     SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_XRGB8888, stretched_.data(),
                       area.width * 4, surface->format->format, area_pixels, surface->pitch);
   }
-  AreaRect below{};
-  if (strip > 0 && direct && (whole_window || screen.status != status_drawn_)) {
-    status_drawn_ = screen.status;
-    below = RenderStatus(screen.status, area, strip);
-    auto* below_pixels = static_cast<uint8_t*>(surface->pixels) +
-                         static_cast<ptrdiff_t>(below.y) * surface->pitch +
-                         static_cast<ptrdiff_t>(below.x) * 4;
-    StretchNearest(status_image_, below.width, below.height,
-                   reinterpret_cast<uint32_t*>(below_pixels), surface->pitch / 4);
+  // The picture was drawn whole: what is over it is drawn again.
+  bool overlays = false;
+  if (direct) {
+    bool top_changed = false;
+    bool bottom_changed = false;
+    RenderOverlays(screen, layout, true, top_changed, bottom_changed);
+    const auto put = [&](const OverlayBand& band, const RgbImage& image) {
+      auto* pixels = static_cast<uint8_t*>(surface->pixels) +
+                     static_cast<ptrdiff_t>(band.rect.y) * surface->pitch +
+                     static_cast<ptrdiff_t>(band.rect.x) * 4;
+      StretchNearest(image, band.rect.width, band.rect.height,
+                     reinterpret_cast<uint32_t*>(pixels), surface->pitch / 4);
+      overlays = true;
+    };
+    if (top_changed) put(*layout.top, over_image_);
+    if (bottom_changed) put(*layout.bottom, status_image_);
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  if (whole_window || below.height > 0) {
+  if (whole_window || overlays) {
     SDL_UpdateWindowSurface(window_);
   } else {
     const SDL_Rect changed{area.x, area.y, area.width, area.height};

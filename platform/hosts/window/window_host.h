@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/host.h"
@@ -31,6 +32,7 @@
 #include "platform/hosts/window/bios_keys.h"
 #include "platform/hosts/window/psf_font.h"
 #include "platform/hosts/window/rgb_image.h"
+#include "platform/hosts/window/window_overlays.h"
 #include "platform/hosts/window/x11_row_presenter.h"
 #include "platform/machine.h"
 
@@ -54,10 +56,15 @@ class WindowHost final : public Host {
   void Shutdown(Machine& machine) override;
   bool TranscriptInUtf8() const override;
   TranscriptColours TranscriptInColour() const override;
+  void BeginDirectPlay() override;
   void SetStatusLine(const std::string& text) override;
+  int StatusColumns() const override { return status_columns_; }
+  void ShowMessage(const std::string& text) override;
+  void ShowHelp(const std::vector<std::string>& lines) override;
   void SetFullScreen(bool on) override;
   bool FullScreen() const override { return full_screen_; }
   std::optional<std::string> TakeDroppedFile() override;
+  bool TakeEndRequest() override { return std::exchange(end_requested_, false); }
 
   // The signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) that ended the program, or 0. The caller raises
   // it again once the program's last words are out.
@@ -82,17 +89,30 @@ class WindowHost final : public Host {
     int cursor_row = -1;
     bool cursor_shown = false;
     bool blink_on = true;
-    std::string status;  // drawn below a picture
+    std::string status;               // drawn at the picture's foot
+    std::vector<std::string> over;    // a message and the keys help, at the picture's top
   };
 
   WindowHost(Cp437Font font, SDL_Window* window, std::unique_ptr<X11RowPresenter> rows);
   // Both with `sdl_mutex_` held.
   void TakeEvents(Machine& machine);
   void TakeKeyDown(Machine& machine, const SDL_KeyboardEvent& event);
+  // Direct play's mouse: a click is Space once no second click follows, a double click full
+  // screen, the wheel . and ,.
+  void TakeMouse(Machine& machine, const SDL_Event& event);
+  void TakeLateClick(Machine& machine, SteadyTime now);
+  // The close button: in direct play it asks the program to end, as q does; a second time, or
+  // anywhere else, it ends the program at once.
+  void CloseAsked();
+  void NoteHeldKeys();
   void ToggleFullScreen();
   // A picture of another size: the window becomes the largest whole multiple of it that fits.
   void FitWindowToPicture(int width, int height, int aspect_width, int aspect_height);
   void PresentIfDue(Machine& machine);
+  void PresentIfDueNow(Machine& machine, SteadyTime now);
+  // What goes over the picture's top now: the message while it lasts, the keys help.
+  std::vector<std::string> OverLines(SteadyTime now);
+  void UpdateStatusColumns();
   // Until the display sends something (or a signal comes), at most until `until`.
   void WaitForInput(SteadyTime until);
   // When a key wait must look at the screen again at the latest.
@@ -105,9 +125,11 @@ class WindowHost final : public Host {
   void PresenterLoop();
   void Draw(const Shown& screen, bool whole_window);  // on the presenter thread
   std::pair<int, int> ChangedSourceRows(const Shown& screen, bool whole_window) const;
-  static int StatusStripHeight(const Shown& screen, int window_height);
-  // The status line drawn into `status_image_`; gives where it goes: below `picture`.
-  AreaRect RenderStatus(const std::string& status, const AreaRect& picture, int strip);
+  // Where the status line, the message and the help go beside the picture in `area`; each of
+  // them drawn into its image where it changed since it was drawn last (or `whole_window`).
+  OverlayLayout LayOut(const Shown& screen, int window_height, const AreaRect& area) const;
+  void RenderOverlays(const Shown& screen, const OverlayLayout& layout, bool whole_window,
+                      bool& top_changed, bool& bottom_changed);
   void Close();
 
   Cp437Font font_;
@@ -131,6 +153,18 @@ class WindowHost final : public Host {
   RefreshHold refresh_hold_;
   uint64_t pictures_presented_ = 0;
   std::string status_;                // as direct play set it last
+  bool direct_play_ = false;
+  int status_columns_ = 0;
+  std::string message_;
+  std::optional<SteadyTime> message_until_;
+  std::vector<std::string> help_;
+  std::optional<SteadyTime> click_at_;  // a click that may yet become a double click
+  bool close_asked_ = false;   // once: a second time ends the program at once
+  bool end_requested_ = false;  // not yet taken by direct play
+  // Keys that were down as the window opened: their presses and repeats are not the person's
+  // answer to anything the window shows, until they are let go.
+  std::vector<SDL_Scancode> held_at_open_;
+  bool focused_once_ = false;
   std::deque<std::string> dropped_;   // files dropped on the window, not yet taken
   std::array<int, 2> sized_for_{};    // the picture the window was last fitted to
 
@@ -155,6 +189,10 @@ class WindowHost final : public Host {
   Shown drawn_;                      // what the rows presenter drew last
   RgbImage status_image_;            // the status line at its own size
   std::string status_drawn_;         // the status line the presenter put last
+  RgbImage over_image_;              // the message and help at their own size
+  std::vector<std::string> over_drawn_;
+  AreaRect status_band_drawn_;
+  AreaRect over_band_drawn_;
   std::vector<uint32_t> stretched_;  // for a window surface of another pixel format
   std::thread presenter_;
 };

@@ -11,7 +11,9 @@
 #include <atomic>
 #include <bit>
 #include <cstddef>
+#include <algorithm>
 #include <optional>
+#include <vector>
 #endif
 
 namespace platform {
@@ -184,7 +186,8 @@ bool X11RowPresenter::MakeRows(int width, int height) {
 bool X11RowPresenter::Draw(int window_width, int window_height, const AreaRect& area,
                            int source_height, bool whole_window,
                            const std::function<void(uint32_t*, int)>& fill_rows,
-                           std::pair<int, int> changed) {
+                           std::pair<int, int> changed,
+                           std::span<const std::pair<int, int>> left_alone) {
   if (area.width <= 0 || area.height <= 0 || source_height <= 0) return true;
   AwaitCopy();
   if (!MakeRows(area.width, source_height)) return false;
@@ -210,18 +213,27 @@ bool X11RowPresenter::Draw(int window_width, int window_height, const AreaRect& 
   }
   // One request for each run of window rows that shows consecutive source rows: a row each where
   // the area is taller than the source, the whole area where they are the same height.
-  // The last request asks for the event that says the server has copied the rows; the next
-  // draw waits for it, rather than this one for an answer.
   struct Put {
     int first_row;
     int y;
     int rows;
   };
-  std::optional<Put> waiting;
-  const auto send = [&](const Put& put, bool last) {
-    XShmPutImage(c.display, c.window, c.gc, c.image, 0, put.first_row, area.x, area.y + put.y,
-                 static_cast<unsigned>(area.width), static_cast<unsigned>(put.rows),
-                 last ? True : False);
+  std::vector<Put> puts;
+  // A put that meets rows left alone goes in the pieces around them (the image's rows follow
+  // the window's one for one within a put).
+  const auto add_put = [&](Put put) {
+    for (const auto& [first, end] : left_alone) {
+      const int top = first - area.y;
+      const int bottom = end - area.y;
+      if (bottom <= put.y || top >= put.y + put.rows) continue;
+      if (top > put.y) puts.push_back(Put{put.first_row, put.y, top - put.y});
+      const int after = std::max(bottom, put.y) - put.y;
+      put.first_row += after;
+      put.y += after;
+      put.rows -= after;
+      if (put.rows <= 0) return;
+    }
+    puts.push_back(put);
   };
   int y = 0;
   while (y < area.height) {
@@ -232,15 +244,20 @@ bool X11RowPresenter::Draw(int window_width, int window_height, const AreaRect& 
       ++rows;
     }
     if (whole_window || (first_row < changed.second && first_row + rows > changed.first)) {
-      if (waiting) send(*waiting, false);
-      waiting = Put{first_row, y, rows};
+      add_put(Put{first_row, y, rows});
     }
     y += rows;
   }
-  if (waiting) {
-    send(*waiting, true);
-    c.copy_pending = true;
+  // The last request asks for the event that says the server has copied the rows; the next
+  // draw waits for it, rather than this one for an answer.
+  for (size_t i = 0; i < puts.size(); ++i) {
+    const Put& put = puts[i];
+    const bool last = i + 1 == puts.size();
+    XShmPutImage(c.display, c.window, c.gc, c.image, 0, put.first_row, area.x, area.y + put.y,
+                 static_cast<unsigned>(area.width), static_cast<unsigned>(put.rows),
+                 last ? True : False);
   }
+  if (!puts.empty()) c.copy_pending = true;
   XFlush(c.display);
   return true;
 }
@@ -251,7 +268,8 @@ struct X11RowPresenter::Connection {};
 std::unique_ptr<X11RowPresenter> X11RowPresenter::Open(SDL_Window*) { return nullptr; }
 X11RowPresenter::~X11RowPresenter() = default;
 bool X11RowPresenter::Draw(int, int, const AreaRect&, int, bool,
-                           const std::function<void(uint32_t*, int)>&, std::pair<int, int>) {
+                           const std::function<void(uint32_t*, int)>&, std::pair<int, int>,
+                           std::span<const std::pair<int, int>>) {
   return false;
 }
 #endif

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include "platform/hosts/window/monitor_area.h"
@@ -31,9 +32,12 @@ class X11RowPresenter {
   // `whole_window`. False when the shared memory for it cannot be had: the caller draws instead.
   // Only the window rows that show source rows [changed.first, changed.second) are sent, where
   // the rest is on the window already (a cursor's blink changes one text row).
+  // The window rows in `left_alone` (from the window's top, [first, end)) are not drawn, even
+  // when `whole_window`: what is shown over the area there is drawn after it.
   bool Draw(int window_width, int window_height, const AreaRect& area, int source_height,
             bool whole_window, const std::function<void(uint32_t*, int)>& fill_rows,
-            std::pair<int, int> changed = {0, INT32_MAX});
+            std::pair<int, int> changed = {0, INT32_MAX},
+            std::span<const std::pair<int, int>> left_alone = {});
 
  private:
   struct Connection;
