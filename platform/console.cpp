@@ -192,6 +192,15 @@ void WriteLine(std::string_view text) {
 }
 
 std::string ReadLine(size_t max_length) {
+  platform::Machine& pc = Pc();
+  // Set while the line is typed, also when Ctrl-Break ends the program inside it.
+  struct ReadingLine {
+    platform::Machine& pc;
+    explicit ReadingLine(platform::Machine& machine) : pc(machine) { pc.console.reading_line = true; }
+    ~ReadingLine() { pc.console.reading_line = false; }
+    ReadingLine(const ReadingLine&) = delete;
+    ReadingLine& operator=(const ReadingLine&) = delete;
+  } reading_line(pc);
   std::string typed;
   for (;;) {
     const platform::KeyPress key = WaitForKey();

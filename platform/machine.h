@@ -29,6 +29,7 @@ struct ConsoleState {
   uint8_t text_attr = 0x07;
   bool monochrome = false;                 // writes to B000h instead of B800h
   int pending_scan_code = -1;              // an extended key's scan code still to be read
+  bool reading_line = false;               // a line is being typed (hosts may offer a text field)
 };
 
 // The file services' state (platform/files.h): the number that IOResult() fetches.

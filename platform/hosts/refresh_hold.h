@@ -44,9 +44,17 @@ class RefreshHold {
 
   // Waits out the hold, if there is one; gives the time after it.
   SteadyClock::time_point WaitBeforeReplacing(SteadyClock::time_point now) const {
+    return WaitBeforeReplacing(now, [](SteadyClock::time_point until) {
+      std::this_thread::sleep_until(until);
+    });
+  }
+  // The same with a host's own way to sleep until a moment (a browser must give its turn).
+  template <typename SleepUntil>
+  SteadyClock::time_point WaitBeforeReplacing(SteadyClock::time_point now,
+                                              SleepUntil&& sleep_until) const {
     const std::optional<SteadyClock::time_point> until = HoldUntil(now);
     if (!until) return now;
-    std::this_thread::sleep_until(*until);
+    sleep_until(*until);
     return SteadyClock::now();
   }
 

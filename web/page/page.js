@@ -17,19 +17,44 @@ const playUrl = params.get("play");
 const embedded = playUrl !== null;
 const canvas = document.getElementById("screen");
 const stage = document.getElementById("stage");
-const context = canvas.getContext("2d", { alpha: false });
+// Desynchronized: the browser may show the canvas without waiting on the rest of the page, which
+// costs chromium less at every picture.
+const context = canvas.getContext("2d", { alpha: false, desynchronized: true });
+const byId = (id) => document.getElementById(id);
 let shape = { width: 640, height: 400, aspectWidth: 4, aspectHeight: 3 };
 let running = "";
+let waiting = "";  // what the program waits for: "line", "key" or ""
 let afterSetup = false;
+let ranOnce = false;  // a program has run on this page
+let lastPointer = "mouse";  // how the page was last touched or clicked
 const given = [];  // { dosName, name, bytes }, oldest first
+let playing = null;  // the file asked for last: { dosName, name, entry, failed }
 
 if (embedded) document.body.classList.add("embed");
 
+// An event for the program; it sleeps until one comes, so it is woken too.
+function send(event) {
+  Module.pelvanoEvents.push(event);
+  if (Module.pelvanoWake) Module.pelvanoWake();
+}
+
+// Every message goes to the list beside the screen and over the screen, until it is closed or
+// the next file plays.
 function message(line) {
-  const messages = document.getElementById("messages");
+  const messages = byId("messages");
   messages.textContent += (messages.textContent ? "\n" : "") + line;
+  const notice = byId("notice-text");
+  notice.textContent += (byId("notice").hidden || !notice.textContent ? "" : "\n") + line;
+  if (byId("notice").hidden) notice.textContent = line;
+  byId("notice").hidden = false;
+  if (playing && line.startsWith(playing.name + ":")) playing.failed = true;
   if (embedded) console.log(line);
 }
+function closeNotice() {
+  byId("notice").hidden = true;
+  byId("notice-text").textContent = "";
+}
+byId("notice-close").addEventListener("click", () => { closeNotice(); canvas.focus(); });
 
 // Keys by where they sit (KeyboardEvent.code), as the USB keyboard usage table numbers them: the
 // numbers the program's BIOS key table takes.
@@ -37,10 +62,9 @@ const KEY_POSITIONS = (() => {
   const table = {};
   "ABCDEFGHIJKLMNOPQRSTUVWXYZ".split("").forEach((c, i) => { table["Key" + c] = 4 + i; });
   "1234567890".split("").forEach((c, i) => { table["Digit" + c] = 30 + i; });
-  for (let n = 1; n <= 10; ++n) table["F" + n] = 57 + n;
   "1234567890".split("").forEach((c, i) => { table["Numpad" + c] = 89 + i; });
   Object.assign(table, {
-    Enter: 40, Escape: 41, Backspace: 42, Tab: 43, Space: 44, Minus: 45, Equal: 46,
+    Enter: 40, Escape: 41, Backspace: 42, Space: 44, Minus: 45, Equal: 46,
     BracketLeft: 47, BracketRight: 48, Backslash: 49, Semicolon: 51, Quote: 52, Backquote: 53,
     Comma: 54, Period: 55, Slash: 56, Pause: 72, Insert: 73, Home: 74, PageUp: 75, Delete: 76,
     End: 77, PageDown: 78, ArrowRight: 79, ArrowLeft: 80, ArrowDown: 81, ArrowUp: 82,
@@ -49,18 +73,46 @@ const KEY_POSITIONS = (() => {
   });
   return table;
 })();
+const ENTER = 40;
+const ESCAPE = 41;
+const BACKSPACE = 42;
+
+// Whether a key belongs to the browser: Tab moves focus, the function keys, and any key with
+// Ctrl, Meta or Alt (reload, find, print, save, zoom, history, copy) but Ctrl+Break and
+// Alt+Enter (full screen), which are the program's.
+function browsersKey(event) {
+  if (event.code === "Tab" || /^F\d+$/.test(event.code)) return true;
+  if (event.metaKey) return true;
+  if (event.ctrlKey && !event.getModifierState("AltGraph")) {
+    return event.code !== "Pause" && event.code !== "Cancel";
+  }
+  if (event.altKey && !event.getModifierState("AltGraph")) {
+    return event.code !== "Enter" && event.code !== "NumpadEnter";
+  }
+  return false;
+}
 
 const altHeld = { left: false, right: false };
 
+// Keys reach the program only while its screen has focus.
 function onKey(event) {
   if (event.code === "AltLeft") altHeld.left = event.type === "keydown";
   if (event.code === "AltRight") altHeld.right = event.type === "keydown";
-  if (event.type !== "keydown") return;
-  if (event.target instanceof HTMLInputElement || event.target instanceof HTMLButtonElement) {
-    if (event.code === "Enter" || event.code === "Space") return;  // the control's own
+  if (event.type !== "keydown" || event.isComposing) return;
+  if (event.code === "Escape" && document.fullscreenElement) {
+    // Out of the browser's full screen first; the program gets Esc only after that.
+    event.preventDefault();
+    document.exitFullscreen().catch(() => {});
+    return;
   }
+  if (event.key === "?" && running === "play") {
+    event.preventDefault();
+    showKeys(true);
+    return;
+  }
+  if (browsersKey(event)) return;
   const position = KEY_POSITIONS[event.code];
-  if (position === undefined || event.isComposing) return;
+  if (position === undefined) return;
   event.preventDefault();
   const altGraph = event.getModifierState("AltGraph");
   const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey && !altGraph ? 2 : 0) |
@@ -68,40 +120,122 @@ function onKey(event) {
                     ((event.altKey && altHeld.right) || altGraph ? 8 : 0) |
                     (event.getModifierState("NumLock") ? 16 : 0) | (event.repeat ? 32 : 0);
   const text = [...event.key].length === 1 ? event.key : "";
-  Module.pelvanoEvents.push({ kind: "key", position, modifiers, text });
+  send({ kind: "key", position, modifiers, text });
 }
-document.addEventListener("keydown", onKey);
-document.addEventListener("keyup", onKey);
+canvas.addEventListener("keydown", onKey);
+canvas.addEventListener("keyup", onKey);
 window.addEventListener("blur", () => { altHeld.left = altHeld.right = false; });
+// Esc leaves full screen wherever the focus is.
+document.addEventListener("keydown", (event) => {
+  if (event.target !== canvas && event.code === "Escape" && document.fullscreenElement) {
+    document.exitFullscreen().catch(() => {});
+  }
+});
 
-// The canvas as large as the stage allows at the screen's shape; whole pixels, centred.
-function fitCanvas() {
-  const box = stage.getBoundingClientRect();
-  const wide = shape.aspectWidth / shape.aspectHeight;
-  let width = Math.floor(Math.min(box.width, box.height * wide));
-  let height = Math.floor(width / wide);
-  canvas.style.width = width + "px";
-  canvas.style.height = height + "px";
+// Text typed as a person types it at the keyboard: each character a key, "Enter" and "Escape"
+// the keys of those names (a space-separated list of both kinds).
+function typeKeys(keys) {
+  for (const word of keys.split(" ")) {
+    if (word === "Enter") {
+      send({ kind: "key", position: ENTER, modifiers: 0, text: "" });
+    } else if (word === "Escape") {
+      send({ kind: "key", position: ESCAPE, modifiers: 0, text: "" });
+    } else {
+      for (const c of word) typeCharacter(c);
+    }
+  }
 }
-window.addEventListener("resize", fitCanvas);
-document.addEventListener("fullscreenchange", fitCanvas);
+function typeCharacter(c) {
+  const upper = c.toUpperCase();
+  let position = 0;  // the program takes the character as typed
+  if (upper >= "A" && upper <= "Z" && upper.length === 1) position = KEY_POSITIONS["Key" + upper];
+  if (c >= "0" && c <= "9") position = KEY_POSITIONS["Digit" + c];
+  const shift = c !== c.toLowerCase() ? 1 : 0;
+  send({ kind: "key", position, modifiers: shift, text: c });
+}
 
-// The newest screen goes onto the canvas at the browser's next refresh: one drawn over before
-// then could never have been seen.
+// The screen as large as the space allows at its shape, whole multiples of it where they fill
+// most of it, centred; the side panel beside it, or below it where beside would make the screen smaller.
+const GAP = 12;
+const PAD = 8;
+const STATUS_HEIGHT = 22;
+const PANEL_WIDTH = 260;
+function fitSize(width, height) {
+  const shownHeight = shape.width * shape.aspectHeight / shape.aspectWidth;
+  let scale = Math.max(0.05, Math.min(width / shape.width, height / shownHeight));
+  // A whole multiple keeps every pixel the same size; where it would waste much of the space,
+  // the screen fills it, nearest neighbour still.
+  if (scale >= 1 && Math.floor(scale) >= 0.8 * scale) scale = Math.floor(scale);
+  const w = Math.max(1, Math.floor(shape.width * scale));
+  return { width: w, height: Math.max(1, Math.round(w * shape.aspectHeight / shape.aspectWidth)) };
+}
+function layout() {
+  const viewportWidth = document.documentElement.clientWidth;
+  const viewportHeight = window.innerHeight;
+  let stageSize = null;
+  let canvasSize;
+  if (document.fullscreenElement === stage || embedded) {
+    const box = stage.getBoundingClientRect();
+    canvasSize = fitSize(box.width || viewportWidth, box.height || viewportHeight);
+  } else {
+    const height = viewportHeight - 2 * PAD - STATUS_HEIGHT;
+    const besideWidth = viewportWidth - 2 * PAD - GAP - PANEL_WIDTH;
+    const beside = fitSize(besideWidth, height);
+    const below = fitSize(viewportWidth - 2 * PAD, height);
+    // Room beside: the text screen fits there at its own size, or no smaller than below. Judged
+    // by the text screen alone, so that pictures and text keep one layout.
+    const textScale = (w) => Math.min(w / 640, height / 480);
+    const placeBelow = textScale(besideWidth) < 1 &&
+                       textScale(besideWidth) < textScale(viewportWidth - 2 * PAD);
+    document.body.classList.toggle("below", placeBelow);
+    document.body.classList.toggle("beside", !placeBelow);
+    canvasSize = placeBelow ? below : beside;
+    stageSize = canvasSize;
+  }
+  canvas.style.width = canvasSize.width + "px";
+  canvas.style.height = canvasSize.height + "px";
+  if (stageSize) {
+    stage.style.width = stageSize.width + "px";
+    stage.style.height = stageSize.height + "px";
+  } else {
+    stage.style.width = stage.style.height = "";
+  }
+}
+window.addEventListener("resize", layout);
+window.addEventListener("orientationchange", layout);
+document.addEventListener("fullscreenchange", layout);
+
+// What changed goes onto the canvas at the browser's next refresh, the rows that changed only:
+// a screen drawn over before then could never have been seen.
 let image = null;
+let dirtyTop = 0;
+let dirtyEnd = 0;
 let refreshAsked = false;
 function putScreen() {
   refreshAsked = false;
-  context.putImageData(image, 0, 0);
+  if (dirtyEnd > dirtyTop) context.putImageData(image, 0, 0, 0, dirtyTop, image.width, dirtyEnd - dirtyTop);
+  dirtyTop = dirtyEnd = 0;
 }
-Module.pelvanoDraw = (rgba, width, height, aspectWidth, aspectHeight) => {
+Module.pelvanoDraw = (rgba, width, height, aspectWidth, aspectHeight, firstRow, endRow) => {
   if (canvas.width !== width || canvas.height !== height) {
     canvas.width = width;
     canvas.height = height;
     image = null;
   }
-  if (!image) image = context.createImageData(width, height);
-  image.data.set(rgba);
+  if (!image) {
+    image = context.createImageData(width, height);
+    firstRow = 0;
+    endRow = height;
+    dirtyTop = dirtyEnd = 0;
+  }
+  image.data.set(rgba.subarray(firstRow * width * 4, endRow * width * 4), firstRow * width * 4);
+  if (dirtyEnd > dirtyTop) {
+    dirtyTop = Math.min(dirtyTop, firstRow);
+    dirtyEnd = Math.max(dirtyEnd, endRow);
+  } else {
+    dirtyTop = firstRow;
+    dirtyEnd = endRow;
+  }
   if (!refreshAsked) {
     refreshAsked = true;
     requestAnimationFrame(putScreen);
@@ -109,32 +243,81 @@ Module.pelvanoDraw = (rgba, width, height, aspectWidth, aspectHeight) => {
   if (shape.width !== width || shape.height !== height || shape.aspectWidth !== aspectWidth ||
       shape.aspectHeight !== aspectHeight) {
     shape = { width, height, aspectWidth, aspectHeight };
-    fitCanvas();
+    layout();
   }
 };
+// A page seen again shows the screen of the moment: the program is woken to draw it.
+document.addEventListener("visibilitychange", () => {
+  if (!document.hidden && Module.pelvanoWake) Module.pelvanoWake();
+});
 
 function toggleFullScreen() {
   if (document.fullscreenElement) {
     document.exitFullscreen().catch(() => {});
   } else if (stage.requestFullscreen) {
     stage.requestFullscreen().catch((error) => message("full screen: " + error.message));
+  } else if (stage.webkitRequestFullscreen) {
+    stage.webkitRequestFullscreen();
   }
 }
 Module.pelvanoToggleFullScreen = toggleFullScreen;
-Module.pelvanoStatus = (line) => { document.getElementById("status").textContent = line; };
+Module.pelvanoStatus = (line) => {
+  // The file as the user named it, not by its name in the folder.
+  if (playing && playing.name !== playing.dosName) line = line.split(playing.dosName).join(playing.name);
+  byId("status").textContent = line;
+};
 Module.pelvanoMessage = message;
+Module.pelvanoWaiting = (what) => {
+  waiting = what;
+  document.body.dataset.waiting = what;
+  const typing = byId("typing");
+  const wasHidden = typing.hidden;
+  typing.hidden = what !== "line";
+  if (what === "line" && wasHidden) {
+    byId("typed").value = "";
+    typedSent = "";
+    // A touch screen has no keyboard until a text field has focus.
+    if (lastPointer === "touch") byId("typed").focus();
+  }
+  if (what !== "line" && document.activeElement === byId("typed")) canvas.focus();
+};
+
+function showKeys(on) {
+  byId("keys-help").hidden = !on;
+  if (on) byId("keys-close").focus(); else canvas.focus();
+}
+byId("keys").addEventListener("click", () => showKeys(byId("keys-help").hidden));
+byId("keys-close").addEventListener("click", () => showKeys(false));
+byId("keys-help").addEventListener("keydown", (event) => {
+  if (event.code === "Escape" || event.key === "?") {
+    event.preventDefault();
+    showKeys(false);
+  }
+});
+
+// Where direct play starts and ends: the controls over the picture hook in here.
+function onDirectPlayStart(file) {
+  closeNotice();
+  showKeys(false);
+  document.title = (file ? file.name : "animation") + " - pelvano";
+}
+function onDirectPlayEnd(file) {
+  document.title = embedded ? document.title : "pelvano";
+  // A file that could not be played is not kept in the folder.
+  if (file && file.failed && file.entry) forget(file.entry);
+}
 
 // --- Direct play's control bar (web/player/control_bar.js, the one <pelvano-player> shows): its
 // buttons press direct play's own keys, its seek bar asks for a frame; direct play tells where
 // it is through Module.pelvanoPlayback.
 function pressKey(code, text) {
-  Module.pelvanoEvents.push({ kind: "key", position: KEY_POSITIONS[code], modifiers: 0, text });
+  send({ kind: "key", position: KEY_POSITIONS[code], modifiers: 0, text });
 }
 const whilePlaying = (action) => () => { if (running === "play") action(); };
 const controlBar = new PelvanoControlBar(stage, canvas, {
   togglePlay: whilePlaying(() => pressKey("Space", " ")),
   step: (delta) => pressKey(delta > 0 ? "Period" : "Comma", delta > 0 ? "." : ","),
-  seek: (frame) => Module.pelvanoEvents.push({ kind: "frame", frame }),
+  seek: (frame) => send({ kind: "frame", frame }),
   slower: () => pressKey("BracketLeft", "["),
   fileSpeed: () => pressKey("Backspace", ""),
   faster: () => pressKey("BracketRight", "]"),
@@ -181,9 +364,21 @@ async function saveConfig(bytes) {
 }
 
 Module.pelvanoState = (what) => {
+  const was = running;
   running = what;
   showControlBar();
   document.body.dataset.state = what;
+  if (what === "play") onDirectPlayStart(playing);
+  if (was === "play" && what === "program ended") onDirectPlayEnd(playing);
+  byId("menu-buttons").hidden = what !== "dos";
+  byId("setup-buttons").hidden = what !== "setup";
+  if (what === "dos" || what === "setup" || what === "play") ranOnce = true;
+  // The program ends before it first starts, too: only an end after a run is told.
+  byId("ended").hidden = what !== "ended" || !ranOnce;
+  if (what === "ended") {
+    byId("ended-text").textContent = embedded ? "The animation has ended." : "pelvano has ended.";
+    byId("start-again").textContent = embedded ? "Play again" : "Start again";
+  }
   showFiles();
   if (what === "setup ended") {
     try {
@@ -194,20 +389,27 @@ Module.pelvanoState = (what) => {
     }
   } else if (what === "ended" && afterSetup) {
     // As on DOS, where pelvano was started again once its setup had run.
-    Module.pelvanoEvents.push({ kind: "run", what: 0 });
+    byId("ended").hidden = true;
+    send({ kind: "run", what: 0 });
   }
   afterSetup = what === "setup ended" && Module.pelvanoEvents.length === 0;
 };
 
+function folderNames() {
+  return FS.readdir(FOLDER).filter((n) => n !== "." && n !== ".." && n !== CONFIG &&
+                                          n.toUpperCase() !== "OXTA.DAT");
+}
+
 // A DOS name for a file given to the page: at most 8 characters, a dot and 3, upper case, and
-// none that the folder holds already (a demo keeps its name).
+// none that the folder holds already (a demo keeps its name). A file without an extension gets
+// the one the menu adds to a typed name.
 function dosNameFor(name) {
   const clean = (s) => s.toUpperCase().replace(/[^A-Z0-9_!#$%&'()@^{}~-]/g, "");
   const dot = name.lastIndexOf(".");
   let base = clean(dot > 0 ? name.slice(0, dot) : name) || "FILE";
-  const extension = dot > 0 ? clean(name.slice(dot + 1)).slice(0, 3) : "";
+  const extension = (dot > 0 ? clean(name.slice(dot + 1)).slice(0, 3) : "") || "FLI";
   const taken = new Set(FS.readdir(FOLDER).map((n) => n.toUpperCase()));
-  const withExtension = (b) => b + (extension ? "." + extension : "");
+  const withExtension = (b) => b + "." + extension;
   if (!taken.has(withExtension(base.slice(0, 8)))) return withExtension(base.slice(0, 8));
   for (let n = 1; ; ++n) {
     const suffix = "~" + n;
@@ -216,38 +418,76 @@ function dosNameFor(name) {
   }
 }
 
+// The folder's animations as buttons, by the names the user knows them by. In the DOS flow a
+// button plays its file through the menu, as typing its name would; elsewhere directly.
 function showFiles() {
-  const list = document.getElementById("files");
+  const list = byId("files");
   list.replaceChildren();
-  const names = FS.readdir(FOLDER).filter((n) => n !== "." && n !== ".." && n !== CONFIG &&
-                                                 n.toUpperCase() !== "OXTA.DAT");
-  for (const dosName of names.sort()) {
-    const item = document.createElement("li");
+  for (const dosName of folderNames().sort()) {
     const entry = given.find((g) => g.dosName === dosName);
-    item.textContent = dosName + (entry && entry.name !== dosName ? "  (" + entry.name + ")" : "");
-    item.dataset.dosName = dosName;
-    item.addEventListener("click", () => play(dosName, entry ? entry.name : dosName, false));
+    const item = document.createElement("li");
+    const button = document.createElement("button");
+    button.type = "button";
+    button.dataset.dosName = dosName;
+    button.append(entry ? entry.name : dosName);
+    if (entry && entry.name !== dosName) {
+      const dos = document.createElement("span");
+      dos.className = "dos-name";
+      dos.textContent = "  " + dosName;
+      button.append(dos);
+    }
+    button.addEventListener("click", () => playFromFolder(dosName, entry));
+    item.appendChild(button);
     list.appendChild(item);
   }
 }
 
-function play(dosName, name, loop) {
-  Module.pelvanoEvents.push({ kind: "run", what: 2, loop, path: dosName, displayName: name });
+function playFromFolder(dosName, entry) {
+  const dot = dosName.lastIndexOf(".");
+  const base = dot > 0 ? dosName.slice(0, dot) : dosName;
+  const reachable = dosName.slice(dot + 1).toUpperCase() === "FLI" && base.length <= 8;
+  if (running === "dos" && reachable) {
+    // 1 at the menu, the name at its prompt; a prompt already open takes the name alone.
+    typeKeys((waiting === "line" ? "" : "1 ") + base.toLowerCase() + " Enter");
+    canvas.focus();
+    return;
+  }
+  play(dosName, entry ? entry.name : dosName, false, entry);
+}
+
+function play(dosName, name, loop, entry) {
+  playing = { dosName, name, entry, failed: false };
+  send({ kind: "run", what: 2, loop, path: dosName, displayName: name });
   canvas.focus();
 }
 
-// Puts a file given to the page into the folder and plays it.
+function forget(entry) {
+  const at = given.indexOf(entry);
+  if (at < 0) return;
+  given.splice(at, 1);
+  try {
+    FS.unlink(FOLDER + "/" + entry.dosName);
+  } catch (error) {
+    // gone already
+  }
+  showFiles();
+}
+
+// Puts a file given to the page into the folder, in place of an earlier one of the same name,
+// and plays it.
 function takeFile(name, bytes, loop) {
   if (bytes.length > MAX_FILE_BYTES) {
     message(name + ": too large to play here (" + (bytes.length / 1048576).toFixed(1) +
             " MiB; at most " + MAX_FILE_BYTES / 1048576 + " MiB)");
     return;
   }
+  const earlier = given.find((g) => g.name === name);
+  if (earlier) forget(earlier);
   let kept = given.reduce((sum, file) => sum + file.bytes, 0);
   while (given.length > 0 && kept + bytes.length > MAX_FOLDER_BYTES) {
-    const oldest = given.shift();
+    const oldest = given[0];
     kept -= oldest.bytes;
-    FS.unlink(FOLDER + "/" + oldest.dosName);
+    forget(oldest);
   }
   const dosName = dosNameFor(name);
   try {
@@ -256,9 +496,10 @@ function takeFile(name, bytes, loop) {
     message(name + ": cannot be kept in the folder (" + error + ")");
     return;
   }
-  given.push({ dosName, name, bytes: bytes.length });
+  const entry = { dosName, name, bytes: bytes.length };
+  given.push(entry);
   showFiles();
-  play(dosName, name, loop);
+  play(dosName, name, loop, entry);
 }
 
 async function takeBrowserFile(file) {
@@ -273,43 +514,125 @@ async function takeBrowserFile(file) {
   }
 }
 
-document.getElementById("choose").addEventListener("change", (event) => {
+const chooser = byId("choose");
+chooser.addEventListener("change", (event) => {
   for (const file of event.target.files) takeBrowserFile(file);
   event.target.value = "";
+  canvas.focus();
+});
+// A chooser closed without a file gives the keys back to the screen.
+chooser.addEventListener("cancel", () => canvas.focus());
+
+// A drop shows where it lands while a file is dragged over the page.
+let dragDepth = 0;
+document.addEventListener("dragenter", (event) => {
+  if (![...(event.dataTransfer?.types || [])].includes("Files")) return;
+  ++dragDepth;
+  document.body.classList.add("dropping");
+});
+document.addEventListener("dragleave", () => {
+  if (--dragDepth <= 0) {
+    dragDepth = 0;
+    document.body.classList.remove("dropping");
+  }
 });
 document.addEventListener("dragover", (event) => event.preventDefault());
 document.addEventListener("drop", (event) => {
   event.preventDefault();
+  dragDepth = 0;
+  document.body.classList.remove("dropping");
   for (const file of event.dataTransfer.files) takeBrowserFile(file);
 });
-document.getElementById("restart").addEventListener("click", () => {
-  Module.pelvanoEvents.push({ kind: "run", what: 0 });
+
+function startAgain() {
+  byId("ended").hidden = true;
+  closeNotice();
+  if (embedded) {
+    startEmbedded();
+  } else {
+    send({ kind: "run", what: 0 });
+  }
+  canvas.focus();
+}
+byId("restart").addEventListener("click", startAgain);
+byId("start-again").addEventListener("click", startAgain);
+byId("setup").addEventListener("click", () => {
+  byId("ended").hidden = true;
+  send({ kind: "run", what: 1 });
   canvas.focus();
 });
-document.getElementById("setup").addEventListener("click", () => {
-  Module.pelvanoEvents.push({ kind: "run", what: 1 });
+byId("full-screen").addEventListener("click", () => {
+  toggleFullScreen();
   canvas.focus();
 });
-document.getElementById("full-screen").addEventListener("click", toggleFullScreen);
+for (const button of document.querySelectorAll("#touch button[data-keys]")) {
+  button.addEventListener("click", () => {
+    typeKeys(button.dataset.keys);
+    if (waiting !== "line" || lastPointer !== "touch") canvas.focus();
+  });
+}
+
+// The text field for a prompt: what is typed there is typed into the program as it comes.
+let typedSent = "";
+byId("typed").addEventListener("input", () => {
+  const now = byId("typed").value;
+  let same = 0;
+  while (same < now.length && same < typedSent.length && now[same] === typedSent[same]) ++same;
+  for (let n = typedSent.length; n > same; --n) {
+    send({ kind: "key", position: BACKSPACE, modifiers: 0, text: "" });
+  }
+  for (const c of now.slice(same)) typeCharacter(c);
+  typedSent = now;
+});
+byId("typing").addEventListener("submit", (event) => {
+  event.preventDefault();
+  typeKeys("Enter");
+  byId("typed").value = "";
+  typedSent = "";
+});
+
+window.addEventListener("pointerdown", (event) => { lastPointer = event.pointerType; }, true);
 canvas.addEventListener("click", () => {
   canvas.focus();
-  if (embedded && running === "ended") startEmbedded();
+  if (embedded && running === "ended") startAgain();
 });
 window.addEventListener("error", (event) => message("error: " + event.message));
+
+// The reason a ?play= file could not be fetched, as a person can act on it.
+function fetchFailure(error, url) {
+  if (location.protocol === "file:") {
+    return "the page was opened from disk, where the browser lets it fetch no file; serve the " +
+           "page and the animation from a web server";
+  }
+  return "cannot be fetched (" + error.message + ")";
+}
 
 async function startEmbedded() {
   const url = new URL(playUrl, location.href);
   const name = decodeURIComponent(url.pathname.split("/").pop() || "animation");
-  if (url.origin !== location.origin) {
-    message(playUrl + ": only animations from this page's own site play here");
+  document.title = name + " - pelvano";
+  if (url.origin !== location.origin && location.protocol !== "file:") {
+    message(playUrl + ": another site's animation; only animations from this page's own site " +
+            "play here");
+    return;
+  }
+  let response;
+  try {
+    response = await fetch(url);
+  } catch (error) {
+    message(playUrl + ": " + fetchFailure(error, url));
+    return;
+  }
+  if (!response.ok) {
+    message(playUrl + (response.status === 404 ? ": not found on the server (404)"
+                                                : ": the server answered " + response.status +
+                                                  " " + response.statusText));
     return;
   }
   try {
-    const response = await fetch(url);
-    if (!response.ok) throw new Error(response.status + " " + response.statusText);
     takeFile(name, new Uint8Array(await response.arrayBuffer()), params.get("loop") === "1");
   } catch (error) {
-    message(playUrl + ": cannot be fetched (" + error.message + ")");
+    message(playUrl + ": " + fetchFailure(error, url));
   }
 }
 
@@ -329,7 +652,11 @@ Object.assign(Module, {
     }
     FS.mkdir(FOLDER);
     addRunDependency("config");
-    loadConfig().then((bytes) => {
+    // A browser may leave the storage unanswered (some embeds): the page starts without it.
+    const noAnswer = new Promise((resolve, reject) => {
+      setTimeout(() => reject(new Error("no answer")), 5000);
+    });
+    Promise.race([loadConfig(), noAnswer]).then((bytes) => {
       // Play once until Setup says otherwise.
       FS.writeFile(FOLDER + "/" + CONFIG, bytes || "2\n");
     }).catch((error) => {
@@ -341,11 +668,11 @@ Object.assign(Module, {
       if (embedded) {
         startEmbedded();
       } else {
-        Module.pelvanoEvents.push({ kind: "run", what: 0 });
+        send({ kind: "run", what: 0 });
       }
     });
   }],
 });
-fitCanvas();
+layout();
 canvas.focus();
 })();

@@ -2,10 +2,13 @@
 // page's key events, through the same renderers and key table as the window host.
 //
 // The program runs on the browser's own thread. Its busy waits give the browser its turns
-// (Asyncify keeps the program's stack meanwhile): an idle sleeps, and any stretch of work without
-// one yields every few milliseconds, so the page never stops answering. The page's requests (a
-// file to play, Setup) arrive with the keys: a file plays at once on a machine of its own, inside
-// whatever runs, which carries on afterwards; Setup ends what runs first.
+// (Asyncify keeps the program's stack meanwhile): an idle sleeps until its deadline or the page's
+// next event, a key wait until the next event or blink, and any stretch of work without either
+// yields every few milliseconds, so the page never stops answering. Pictures are timed as in the
+// window (RefreshHold): presented at most once a refresh, one that stands for a refresh held for
+// it. The page's requests (a file to play, Setup) arrive with the keys: a file plays at once on a
+// machine of its own, inside whatever runs, which carries on afterwards; Setup ends what runs
+// first.
 #pragma once
 
 #include <chrono>
@@ -77,9 +80,15 @@ class BrowserHost final : public Host {
   void TakeKeyDown(Machine& machine, const page::Event& event);
   void PresentIfDue(Machine& machine);
   void Draw(const Machine& machine, const ScreenSource& source, SteadyTime now);
+  // Puts `next_words_` on the canvas, only the rows that differ from what it shows.
+  void PutChangedRows(int width, int height, int aspect_width, int aspect_height);
+  // How long a key wait may sleep before the screen must be looked at again; -1: until an event.
+  int KeyWaitMs(double now_ms) const;
+  void TellWaiting(const char* what);
   // Gives the browser a turn when the program has kept it for too long.
   void YieldIfDue(double now_ms);
   void SleepMs(int ms);
+  void WaitForEventMs(int ms);
 
   Cp437Font font_;
   std::optional<page::Event> pending_run_;
@@ -101,6 +110,12 @@ class BrowserHost final : public Host {
   BreakPresses break_presses_;
   RgbImage text_image_;
   std::vector<uint32_t> canvas_words_;  // what the canvas shows, 4 bytes a pixel
+  std::vector<uint32_t> next_words_;    // what it is to show
+  int canvas_width_ = 0;
+  int canvas_height_ = 0;
+  int canvas_aspect_width_ = 0;
+  int canvas_aspect_height_ = 0;
+  const char* told_waiting_ = "";  // what the page was last told the program waits for
 };
 
 }  // namespace platform

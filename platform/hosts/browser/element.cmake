@@ -53,5 +53,7 @@ add_custom_command(
   DEPENDS player_demo_files ${web_player_dir}/demo/player-demo.html
   COMMENT "Writing player-demo.html and its animations"
   VERBATIM)
-add_custom_target(web_player_demo ALL DEPENDS ${demo_dir}/BANDS.FLC ${CMAKE_BINARY_DIR}/player-demo.html
-                  ${tarball})
+add_custom_target(web_player_demo ALL DEPENDS ${demo_dir}/BANDS.FLC ${CMAKE_BINARY_DIR}/player-demo.html)
+# After the package, through its target: naming the tarball here too would give its command to
+# both targets, and a parallel build would run it twice at once over the same folder.
+add_dependencies(web_player_demo web_player)

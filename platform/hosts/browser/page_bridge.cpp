@@ -33,10 +33,31 @@ EM_JS(int, page_next_event, (int* numbers, char* text, int text_capacity), {
 });
 
 EM_JS(void, page_draw, (const uint8_t* rgba, int width, int height, int aspect_width,
-                        int aspect_height), {
+                        int aspect_height, int first_row, int end_row), {
   Module.pelvanoDraw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
-                     aspect_width, aspect_height);
+                     aspect_width, aspect_height, first_row, end_row);
 });
+
+EM_JS(int, page_events_waiting, (), {
+  return Module.pelvanoEvents && Module.pelvanoEvents.length > 0 ? 1 : 0;
+});
+
+// Resolves when the page calls Module.pelvanoWake (it does with every event it queues) or when
+// the time is up.
+EM_ASYNC_JS(void, page_wait_for_event, (int ms), {
+  await new Promise((resolve) => {
+    let timer = null;
+    const wake = () => {
+      if (timer !== null) clearTimeout(timer);
+      if (Module.pelvanoWake === wake) Module.pelvanoWake = null;
+      resolve();
+    };
+    if (ms >= 0) timer = setTimeout(wake, ms);
+    Module.pelvanoWake = wake;
+  });
+});
+
+EM_JS(void, page_waiting, (const char* what), { Module.pelvanoWaiting(UTF8ToString(what)); });
 
 EM_JS(int, page_hidden, (), { return document.hidden ? 1 : 0; });
 
@@ -94,8 +115,9 @@ Event NextEvent() {
   return event;
 }
 
-void Draw(const uint8_t* rgba, int width, int height, int aspect_width, int aspect_height) {
-  page_draw(rgba, width, height, aspect_width, aspect_height);
+void Draw(const uint8_t* rgba, int width, int height, int aspect_width, int aspect_height,
+          int first_row, int end_row) {
+  page_draw(rgba, width, height, aspect_width, aspect_height, first_row, end_row);
 }
 
 bool PageHidden() { return page_hidden() != 0; }
@@ -116,7 +138,14 @@ void PlaybackFacts(uint32_t frame, uint32_t frames, double file_frame_ms, double
                       paused ? 1 : 0, looping ? 1 : 0);
 }
 
+void Waiting(const std::string& what) { page_waiting(what.c_str()); }
+
 void Sleep(int ms) { emscripten_sleep(static_cast<unsigned>(ms < 0 ? 0 : ms)); }
+
+void WaitForEvent(int ms) {
+  if (page_events_waiting() != 0) return;
+  page_wait_for_event(ms);
+}
 
 double NowMs() { return emscripten_get_now(); }
 

@@ -35,8 +35,10 @@ struct Event {
 Event NextEvent();
 
 // Shows `width` x `height` pixels, 4 bytes each (red, green, blue, alpha), on the canvas, at the
-// shape `aspect_width`:`aspect_height`. Nothing is drawn while the page is hidden.
-void Draw(const uint8_t* rgba, int width, int height, int aspect_width, int aspect_height);
+// shape `aspect_width`:`aspect_height`; of them only the rows `first_row` to `end_row` (not
+// included) changed since the last call. Nothing is drawn while the page is hidden.
+void Draw(const uint8_t* rgba, int width, int height, int aspect_width, int aspect_height,
+          int first_row, int end_row);
 bool PageHidden();
 
 void ToggleFullScreen();
@@ -55,8 +57,15 @@ void State(const std::string& what);
 void PlaybackFacts(uint32_t frame, uint32_t frames, double file_frame_ms, double frame_ms,
                    bool paused, bool looping);
 
+// What the program waits for at a key wait: "line" (a line typed), "key" (one key), or ""
+// (it runs). The page offers a text field for a line.
+void Waiting(const std::string& what);
+
 // Gives the browser its turn for `ms` milliseconds (0: just a turn), the program's stack kept.
 void Sleep(int ms);
+// Gives the browser its turn until the page queues an event or wakes the program (the page seen
+// again), or `ms` milliseconds have passed (never, for a negative `ms`).
+void WaitForEvent(int ms);
 // The browser's monotonic clock, in milliseconds.
 double NowMs();
 

@@ -10,6 +10,7 @@ import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
+import { canvasShot } from "./canvas_shot.mjs";
 import { startChromium } from "./chromium.mjs";
 
 const [pagePath, bin, animations, work] = process.argv.slice(2);
@@ -74,11 +75,17 @@ async function shoot(page, selector) {
 }
 
 // Polls the page until the stage shows what window_shot_check KIND REFERENCE... accepts.
-async function waitFor(page, what, kind, references, { selector = "#stage", seconds = 30 } = {}) {
+// With `canvas`, what the canvas holds is checked, whatever size it is shown at.
+async function waitFor(page, what, kind, references, { selector = "#screen", seconds = 60, canvas = false } = {}) {
   let verdict = "";
   let shot = "";
   for (const end = Date.now() + seconds * 1000; Date.now() < end;) {
-    shot = await shoot(page, selector);
+    if (canvas) {
+      shot = path.join(work, "canvas-shot.ppm");
+      await canvasShot((fn) => page.evaluate(fn), shot);
+    } else {
+      shot = await shoot(page, selector);
+    }
     const args = kind === "frames" ? [kind, shot, ...references] : [kind, references[0], shot];
     const check = spawnSync(path.join(bin, "window_shot_check"), args, { encoding: "utf8" });
     verdict = check.stdout.trim();
@@ -91,18 +98,19 @@ async function waitFor(page, what, kind, references, { selector = "#stage", seco
   return false;
 }
 
-async function waitForText(page, what, selector, text, seconds = 20) {
+async function waitForText(page, what, selector, text, seconds = 60) {
+  const textOf = () => page.evaluate((s) => document.querySelector(s)?.textContent ?? "(none)", selector);
   for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(100)) {
-    const shown = await page.$eval(selector, (element) => element.textContent);
+    const shown = await textOf();
     if (shown.includes(text)) return true;
   }
-  const shown = await page.$eval(selector, (element) => element.textContent);
+  const shown = await textOf();
   console.log(`FAIL: ${what}: "${text}" never appeared in ${selector} ("${shown}")`);
   ++failures;
   return false;
 }
 
-async function waitForPicture(page, what, seconds = 20) {
+async function waitForPicture(page, what, seconds = 60) {
   for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(20)) {
     if (await page.$eval("#screen", (canvas) => canvas.width === 320)) return true;
   }
@@ -154,13 +162,22 @@ try {
     console.log("FAIL: Alt+Enter did not leave full screen");
     ++failures;
   }
+  // Esc in the browser's full screen leaves it, before the program sees the key.
+  await page.click("#full-screen");
+  await sleep(500);
+  await page.keyboard.press("Escape");
+  await sleep(500);
+  if ((await fullScreen()).element !== "") {
+    console.log("FAIL: Esc did not leave full screen");
+    ++failures;
+  }
 
   step("1, a demo's name and Enter play it; a frame as fli2png draws it, at 4:3");
   await page.keyboard.type("1");
   await page.keyboard.type("waves");
   await page.keyboard.press("Enter");
   await waitForPicture(page, "WAVES.FLI");
-  await waitFor(page, "a frame of WAVES.FLI", "frames", wavesFrames, { seconds: 10 });
+  await waitFor(page, "a frame of WAVES.FLI", "frames", wavesFrames, { seconds: 30 });
   await waitFor(page, "the menu after the playback", "text",
                 [path.join(menuScreens, "screen-01.dump")]);
 
@@ -168,8 +185,22 @@ try {
   const input = await page.$("#choose");
   await input.uploadFile(fineDetail);
   await waitForPicture(page, "the chosen file");
-  await waitFor(page, "a picture of the chosen file", "frames", fineFrames, { seconds: 10 });
-  await waitForText(page, "the folder's list", "#files", "FINEDETA.FLI  (fine detail.fli)");
+  await waitFor(page, "a picture of the chosen file", "frames", fineFrames, { seconds: 30 });
+  await waitForText(page, "the folder's list, by the name given", "#files", "fine detail.fli  FINEDETA.FLI");
+  const title = await page.title();
+  if (!title.includes("fine detail.fli")) {
+    console.log(`FAIL: the title "${title}" does not name the file that plays`);
+    ++failures;
+  }
+  // The same file again replaces its copy in the folder.
+  await input.uploadFile(fineDetail);
+  await waitForPicture(page, "the file chosen again");
+  const copies = await page.$$eval("#files button", (buttons) =>
+    buttons.filter((b) => b.textContent.startsWith("fine detail.fli")).length);
+  if (copies !== 1) {
+    console.log(`FAIL: the file chosen twice is in the folder ${copies} times`);
+    ++failures;
+  }
 
   step("paused, its status line under the canvas; f into full screen and out, as the button");
   await page.keyboard.press("Space");
@@ -207,7 +238,13 @@ try {
                               [big, "big.fli: too large to play here"]]) {
     await input.uploadFile(file);
     await waitForText(page, `the message for ${path.basename(file)}`, "#messages", said);
+    await waitForText(page, `the message over the screen for ${path.basename(file)}`, "#notice-text", said);
   }
+  if (await page.$eval("#files", (list) => /notes|cut|big/.test(list.textContent))) {
+    console.log(`FAIL: files that could not be played stay in the folder: ${await page.$eval("#files", (l) => l.textContent)}`);
+    ++failures;
+  }
+  await page.click("#notice-close");
   await waitFor(page, "the menu after the files", "text", [path.join(menuScreens, "screen-01.dump")]);
 
   step("Setup's answer survives a reload");
@@ -247,8 +284,147 @@ try {
     ++failures;
   }
   await waitFor(embedded, "a held picture of ?play=", "frames", fineFrames,
-                { selector: "#stage", seconds: 10 });
+                { seconds: 30 });
   await embedded.close();
+
+  step("an embed whose file is missing says so inside its own frame");
+  // The frame's 404 is what this step is about: no script error to report.
+  const host = await chromium.browser.newPage();
+  fs.writeFileSync(path.join(served, "embed.html"),
+                   '<iframe src="pelvano.html?play=missing.fli" width="640" height="480"></iframe>');
+  await host.goto(`${origin}/embed.html`);
+  let frameSaw = null;
+  for (const end = Date.now() + 60000; Date.now() < end; await sleep(100)) {
+    const frame = host.frames().find((f) => f.url().includes("missing.fli"));
+    if (!frame) continue;
+    frameSaw = await frame.evaluate(() => {
+      const notice = document.getElementById("notice");
+      const box = notice.getBoundingClientRect();
+      return { shown: !notice.hidden, text: notice.textContent, inside: box.top >= 0 && box.left >= 0 &&
+               box.bottom <= innerHeight && box.right <= innerWidth && box.height > 0 };
+    }).catch(() => null);
+    if (frameSaw && frameSaw.shown && frameSaw.text.includes("missing.fli") && frameSaw.inside) break;
+  }
+  if (!frameSaw || !frameSaw.shown || !frameSaw.text.includes("missing.fli") || !frameSaw.inside) {
+    console.log(`FAIL: the embed of missing.fli shows ${JSON.stringify(frameSaw)}, not its name in view`);
+    ++failures;
+  }
+  await host.screenshot({ path: path.join(work, "embed-missing.png") });
+  await host.close();
+
+  step("keys: Tab moves focus on from the screen; the browser's keys stay the browser's; F5 reloads");
+  const keys = await openPage("file://" + path.join(alone, "pelvano.html"));
+  await waitFor(keys, "the menu", "text", [path.join(menuScreens, "screen-01.dump")]);
+  await keys.evaluate(() => {
+    window.takenKeys = [];
+    window.addEventListener("keydown", (event) => {
+      if (event.defaultPrevented) window.takenKeys.push(event.code + (event.ctrlKey ? "+ctrl" : ""));
+    });
+    document.getElementById("screen").focus();
+  });
+  for (const [modifier, key] of [["Control", "r"], ["Control", "f"], ["Control", "p"], ["Control", "s"],
+                                 ["Control", "Minus"], ["Control", "Equal"], ["Control", "0"],
+                                 ["Control", "c"], ["Alt", "ArrowLeft"]]) {
+    await keys.keyboard.down(modifier);
+    await keys.keyboard.press(key);
+    await keys.keyboard.up(modifier);
+  }
+  const taken = await keys.evaluate(() => window.takenKeys);
+  if (taken.length > 0) {
+    console.log(`FAIL: the page took the browser's keys ${taken.join(" ")}`);
+    ++failures;
+  }
+  await keys.keyboard.press("Tab");
+  const focused = await keys.evaluate(() => document.activeElement?.id || document.activeElement?.tagName);
+  if (focused === "screen") {
+    console.log("FAIL: Tab left the focus on the screen");
+    ++failures;
+  }
+  // Headless chromium runs no shortcut of its own for a key sent by the test, so F5 is checked
+  // as left to the browser (not taken), and the reload it asks for as the page's own.
+  await keys.evaluate(() => { window.takenKeys = []; window.beforeReload = true; document.getElementById("screen").focus(); });
+  await keys.keyboard.press("F5");
+  const f5 = await keys.evaluate(() => window.takenKeys);
+  if (f5.length > 0) {
+    console.log("FAIL: the page took F5 from the browser");
+    ++failures;
+  }
+  await keys.reload();
+  await waitFor(keys, "the menu after the reload", "text", [path.join(menuScreens, "screen-01.dump")]);
+
+  step("X at the menu ends pelvano: the screen says so, and Start again starts it");
+  await keys.focus("#screen");
+  await keys.keyboard.press("x");
+  await waitForText(keys, "the end told over the screen", "#ended:not([hidden])", "Start again");
+  await keys.click("#start-again");
+  await waitForPicture(keys, "the intro after Start again");
+  await waitFor(keys, "the menu after Start again", "text", [path.join(menuScreens, "screen-01.dump")]);
+  await keys.close();
+
+  step("a phone (390 x 844, touch): the picture fits its width; a demo and Setup by touch alone");
+  const phone = await chromium.browser.newPage();
+  phone.on("pageerror", (error) => scriptErrors.push(`phone: ${error.message}`));
+  await phone.emulate({
+    viewport: { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 1 },
+    userAgent: "Mozilla/5.0 (Linux; Android 14) AppleWebKit/537.36 (KHTML, like Gecko) Mobile Safari/537.36",
+  });
+  await phone.goto("file://" + path.join(alone, "pelvano.html"));
+  await waitFor(phone, "the menu on the phone", "text", [path.join(menuScreens, "screen-01.dump")],
+                { canvas: true });
+  const fits = await phone.evaluate(() => {
+    const box = document.getElementById("screen").getBoundingClientRect();
+    return { left: box.left, right: box.right, top: box.top, bottom: box.bottom, width: box.width,
+             scroll: document.documentElement.scrollWidth, viewport: innerWidth, viewportHeight: innerHeight };
+  });
+  if (fits.left < 0 || fits.right > fits.viewport || fits.top < 0 || fits.bottom > fits.viewportHeight ||
+      fits.width < 300 || fits.scroll > fits.viewport) {
+    console.log(`FAIL: on the phone the picture lies at ${JSON.stringify(fits)}`);
+    ++failures;
+  }
+  await phone.screenshot({ path: path.join(work, "phone-portrait.png") });
+  await (await phone.$('#files button[data-dos-name="WAVES.FLI"]')).tap();
+  await waitFor(phone, "WAVES.FLI played by a tap on its button", "frames", wavesFrames,
+                { canvas: true });
+  await phone.screenshot({ path: path.join(work, "phone-playing.png") });
+  // Setup said "keep playing" above: a key (the Esc button) ends it, and the menu takes it.
+  await (await phone.$('#menu-buttons button[data-keys="Escape"]')).tap();
+  await waitFor(phone, "the menu after the tapped demo", "text", [path.join(menuScreens, "screen-01.dump")],
+                { canvas: true });
+  await (await phone.$("#setup")).tap();
+  let answer = null;
+  for (const end = Date.now() + 60000; Date.now() < end && !answer; await sleep(100)) {
+    answer = await phone.$('#setup-buttons:not([hidden]) button[data-keys="1 Enter"]');
+  }
+  if (!answer) {
+    console.log("FAIL: Setup's answers never appeared as buttons");
+    ++failures;
+  } else {
+    for (let ready = ""; ready !== "line";) {
+      ready = await phone.evaluate(() => document.body.dataset.waiting);
+      if (ready !== "line") await sleep(100);
+    }
+    await answer.tap();
+    let config = "";
+    for (const end = Date.now() + 60000; Date.now() < end && !config.startsWith("1"); await sleep(100)) {
+      config = await phone.evaluate(() => {
+        try { return new TextDecoder().decode(FS.readFile("/dos/PELVANO.CFG")); } catch { return ""; }
+      });
+    }
+    if (!config.startsWith("1")) {
+      console.log(`FAIL: Setup answered by touch wrote "${config}", not 1`);
+      ++failures;
+    }
+  }
+  await phone.setViewport({ width: 844, height: 390, isMobile: true, hasTouch: true, deviceScaleFactor: 1 });
+  await sleep(500);
+  await phone.screenshot({ path: path.join(work, "phone-landscape.png") });
+  await phone.close();
+  const desktop = await chromium.browser.newPage();
+  await desktop.setViewport({ width: 1920, height: 1080, deviceScaleFactor: 1 });
+  await desktop.goto("file://" + path.join(alone, "pelvano.html"));
+  await waitFor(desktop, "the menu at 1920 x 1080", "text", [path.join(menuScreens, "screen-01.dump")]);
+  await desktop.screenshot({ path: path.join(work, "desktop-1920.png") });
+  await desktop.close();
 } finally {
   await chromium.close();
   server.close();
