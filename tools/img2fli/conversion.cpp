@@ -4,11 +4,14 @@
 #include <memory>
 #include <stdexcept>
 
+#include "tools/fli2png/header_facts.h"
 #include "tools/fli2png/indexed_png_writer.h"
 #include "tools/img2fli/animation_coder.h"
+#include "tools/img2fli/colour_census.h"
 #include "tools/img2fli/frame_timing.h"
 #include "tools/img2fli/picture_readers.h"
 #include "tools/output_file/output_file.h"
+#include "tools/progress_line/progress_line.h"
 
 namespace img2fli {
 namespace {
@@ -66,6 +69,9 @@ class FrameSink {
     coder_->Add(std::move(indices), palette, records);
   }
 
+  void KeepOnePalette(const std::vector<uint32_t>& colours) { mapper_.KeepOnePalette(colours); }
+  uint32_t pictures() const { return pictures_; }
+
   // Whether an 8-bit colour had to be rounded to the 6 bits an FLI holds.
   bool rounded() const { return rounded_; }
   fli_writer::Bytes Finish(uint32_t speed) const { return coder_->Finish(speed); }
@@ -103,25 +109,66 @@ uint32_t ReadInputs(const ConversionRequest& request, FrameSink& sink, std::ostr
   if (kind == InputKind::Png) {
     for (const std::string& input : request.inputs) {
       if (KindOf(input) != InputKind::Png) throw InputError(input + ": not a PNG file");
+    }
+    if (request.inputs.size() > 1) {
+      // One palette for all when their colours fit in it: a first reading counts them.
+      ColourCensus census;
+      for (const std::string& input : request.inputs) {
+        if (!census.fits()) break;
+        census.AddPicture(ReadPng(input));
+      }
+      if (census.fits()) sink.KeepOnePalette(census.colours());
+    }
+    progress_line::ProgressLine progress("img2fli", request.inputs.size());
+    for (const std::string& input : request.inputs) {
       sink.Add(input, ReadPng(input), 1);
+      progress.Done(sink.pictures());
     }
     return asked.value_or(fli ? kDefaultJiffies : kDefaultMs);
   }
   if (kind == InputKind::Gif) {
     GifFrames frames;
     FrameTiming timing;
+    std::optional<progress_line::ProgressLine> progress;
     frames.on_frame = [&](size_t index, const SourcePicture& picture) {
       if (timing.records.empty()) {
         timing = asked ? FrameTiming{*asked, std::vector<uint32_t>(frames.delays_ms.size(), 1)}
                        : TimingOf(frames.delays_ms, fli);
+        if (frames.colours) sink.KeepOnePalette(*frames.colours);
+        progress.emplace("img2fli", frames.delays_ms.size());
       }
       sink.Add(first, picture, timing.records[index]);
+      progress->Done(index + 1);
     };
     ReadGif(first, frames);
+    progress.reset();
+    const std::string kept = std::to_string(frames.delays_ms.size());
+    switch (frames.ending) {
+      case GifFrames::Ending::Trailer:
+        break;
+      case GifFrames::Ending::NoTrailer:
+        errors << "img2fli: " << first << " ends after frame " << kept
+               << " without the GIF's end mark; its " << kept
+               << " frames are kept, and the ring frame made for them\n";
+        break;
+      case GifFrames::Ending::Damaged:
+        errors << "img2fli: " << first << " is damaged after frame " << kept << "; the " << kept
+               << " frames before it are kept, and the ring frame made for them\n";
+        break;
+      case GifFrames::Ending::InsideFrame:
+        errors << "img2fli: " << first << " ends inside frame " << frames.delays_ms.size() + 1
+               << "; the frames before it are kept, and the ring frame made for them\n";
+        break;
+    }
     return timing.speed;
   }
-  const AnimationFacts facts =
-      ReadAnimation(first, [&](const SourcePicture& picture) { sink.Add(first, picture, 1); });
+  const std::optional<fli2png::HeaderFacts> header = fli2png::ReadHeaderFacts(first);
+  progress_line::ProgressLine progress("img2fli", header ? header->FramesPlayed() : 0);
+  const AnimationFacts facts = ReadAnimation(first, [&](const SourcePicture& picture) {
+    sink.Add(first, picture, 1);
+    progress.Done(sink.pictures());
+  });
+  progress.Clear();
   if (facts.cut_short_at != 0) {
     errors << "img2fli: " << first << " ends inside frame " << facts.cut_short_at
            << "; the frames before it are kept, and the ring frame made for them\n";
