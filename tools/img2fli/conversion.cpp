@@ -175,7 +175,13 @@ uint32_t ReadInputs(const ConversionRequest& request, FrameSink& sink, std::ostr
   }
   if (asked) return *asked;
   if (facts.flc == !fli) return facts.speed;
-  return fli ? JiffiesOfMs(facts.speed) : MsOfJiffies(facts.speed);
+  if (!fli) return MsOfJiffies(facts.speed);
+  if (facts.speed != 0 && JiffiesOfMs(facts.speed) == 0) {
+    errors << "img2fli: " << first << "'s frame time of " << facts.speed
+           << " ms is less than half a jiffy (1/70 s): each frame of the FLI gets 1 jiffy\n";
+    return 1;
+  }
+  return JiffiesOfMs(facts.speed);
 }
 
 }  // namespace
