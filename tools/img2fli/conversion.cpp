@@ -111,13 +111,25 @@ uint32_t ReadInputs(const ConversionRequest& request, FrameSink& sink, std::ostr
       if (KindOf(input) != InputKind::Png) throw InputError(input + ": not a PNG file");
     }
     if (request.inputs.size() > 1) {
-      // One palette for all when their colours fit in it: a first reading counts them.
+      // One palette for all when their colours fit in it: a first reading counts them. Paletted
+      // pictures of one and the same palette keep it, and their indices, as they are.
       ColourCensus census;
+      std::optional<SourcePicture> first_paletted;
+      bool one_palette_already = true;
       for (const std::string& input : request.inputs) {
-        if (!census.fits()) break;
-        census.AddPicture(ReadPng(input));
+        if (!census.fits() && !one_palette_already) break;
+        SourcePicture picture = ReadPng(input);
+        census.AddPicture(picture);
+        if (!picture.paletted) {
+          one_palette_already = false;
+        } else if (!first_paletted) {
+          first_paletted = std::move(picture);
+        } else if (picture.palette_size != first_paletted->palette_size ||
+                   picture.palette != first_paletted->palette) {
+          one_palette_already = false;
+        }
       }
-      if (census.fits()) sink.KeepOnePalette(census.colours());
+      if (census.fits() && !one_palette_already) sink.KeepOnePalette(census.colours());
     }
     progress_line::ProgressLine progress("img2fli", request.inputs.size());
     for (const std::string& input : request.inputs) {
