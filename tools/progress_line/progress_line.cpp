@@ -36,12 +36,14 @@ std::string ClockText(double seconds) {
   return text;
 }
 
-ProgressLine::ProgressLine(std::string program, uint64_t total, int fd)
+ProgressLine::ProgressLine(std::string program, uint64_t total, int fd,
+                           std::function<Clock::time_point()> now)
     : program_(std::move(program)),
       total_(total),
       fd_(fd),
       terminal_(::isatty(fd) == 1),
-      start_(Clock::now()) {}
+      now_(std::move(now)),
+      start_(now_()) {}
 
 ProgressLine::~ProgressLine() { Clear(); }
 
@@ -66,7 +68,7 @@ std::string ProgressLine::Text(uint64_t done, double seconds) const {
 
 void ProgressLine::Done(uint64_t done) {
   if (!terminal_) return;
-  const Clock::time_point now = Clock::now();
+  const Clock::time_point now = now_();
   if (now - start_ < kShownAfter) return;
   if (shown_ && now - drawn_at_ < kRedrawEvery && done < total_) return;
   drawn_at_ = now;

@@ -7,14 +7,19 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace progress_line {
 
 class ProgressLine {
  public:
-  // `program` starts the line; `total` is the frames the work has.
-  ProgressLine(std::string program, uint64_t total, int fd = 2);
+  using Clock = std::chrono::steady_clock;
+
+  // `program` starts the line; `total` is the frames the work has. `now` tells the time (a test
+  // gives its own).
+  ProgressLine(std::string program, uint64_t total, int fd = 2,
+               std::function<Clock::time_point()> now = Clock::now);
   ~ProgressLine();
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
@@ -25,8 +30,6 @@ class ProgressLine {
   void Clear();
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   std::string Text(uint64_t done, double seconds) const;
   void Put(const std::string& bytes) const;
 
@@ -34,6 +37,7 @@ class ProgressLine {
   uint64_t total_;
   int fd_;
   bool terminal_;
+  std::function<Clock::time_point()> now_;
   Clock::time_point start_;
   Clock::time_point drawn_at_{};
   bool shown_ = false;
