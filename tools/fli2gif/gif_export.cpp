@@ -60,7 +60,6 @@ ExportResult ExportGif(const std::string& file, const std::string& out_path,
   const fli2png::RenderOutcome outcome =
       fli2png::RenderFrames(checked.DosName(file), [&](const fli2png::ShownFrame& frame) {
         if (frame.record_number > frames) return true;  // the ring frame
-        progress.Done(frame.record_number);
         try {
           if (!planner) {
             // The size by value: the planner may hand over its first frame only once the
@@ -71,6 +70,11 @@ ExportResult ExportGif(const std::string& file, const std::string& out_path,
                   if (!writer) {
                     writer = std::make_unique<GifFileWriter>(
                         out->stream(), width, height, planner->global_palette(), options.loop);
+                    // The frames written out: they are compressed side by side, and where the
+                    // GIF goes may take them more slowly than they are played.
+                    writer->OnFrameWritten([&, written = uint64_t{0}]() mutable {
+                      progress.Done(++written);
+                    });
                   }
                   writer->Add(std::move(planned));
                 });
@@ -83,7 +87,6 @@ ExportResult ExportGif(const std::string& file, const std::string& out_path,
         return true;
       });
 
-  progress.Clear();
   // A file that ends inside one of frames 1 to N still gets the GIF of the frames before it.
   ExportResult cut_short;
   switch (outcome.result) {
