@@ -264,6 +264,20 @@ TEST(Img2fliGif, OnePaletteWhenAllColoursFit) {
   EXPECT_TRUE(shown == DistinctPictures(FfmpegRgb(many), 64 * 48 * 3));
 }
 
+// A GIF whose frame 1 covers the screen and is put back: the black screen from before it shows
+// next, a colour no frame drew, which the one palette must hold (found by fuzzing).
+TEST(Img2fliGif, OnePaletteHoldsTheBlackAFramePutBackLeaves) {
+  const TempFolder work;
+  const fs::path gif = PELVANO_FUZZ_CRASHES "/picture_readers-frame-1-put-back-to-black.gif";
+  const fs::path flc = work.path() / "out.flc";
+  const CommandResult run = Img2fli({gif.string(), flc.string()});
+  ASSERT_EQ(run.exit_code, 0) << run.standard_error;  // it ends inside frame 3
+  std::vector<std::string> pictures = DistinctPictures(FfmpegRgb(flc), 12 * 9 * 3);
+  ASSERT_EQ(pictures.size(), 3u);  // frame 1, black, and frame 1 again in the ring frame
+  EXPECT_EQ(pictures[1], std::string(12 * 9 * 3, '\0'));
+  EXPECT_EQ(CountChunks(Bytes(flc)).palettes, 1u);
+}
+
 TEST(Img2fliGif, StandardOutputAndTheFormatAsked) {
   const TempFolder work;
   const fs::path& w = work.path();

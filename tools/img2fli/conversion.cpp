@@ -55,6 +55,8 @@ class FrameSink {
       throw InputError(input + ": frame " + std::to_string(pictures_) + " has " +
                        std::to_string(many.count()) +
                        " colours, and a frame of an FLI or FLC 256 at the most; " + kReducerHint);
+    } catch (const InputError& error) {
+      throw InputError(input + ": frame " + std::to_string(pictures_) + ": " + error.what());
     }
     FilePalette palette = colours;
     if (format_ == Format::Fli) {

@@ -199,7 +199,7 @@ void ReadGifFrom(Open&& open, const std::string& name, GifFrames& frames) {
                                             ? kShortDelayShownMs
                                             : static_cast<uint32_t>(control.DelayTime) * 10);
              // What the canvas shows: all of it at first, later what a frame draws, and black
-             // where a frame is cleared (frames put back show colours already seen).
+             // where a frame is cleared (a frame put back shows the canvas shown before it).
              if (index == 0) {
                census.AddRgb(canvas.pixels);
              } else {
@@ -214,6 +214,8 @@ void ReadGifFrom(Open&& open, const std::string& name, GifFrames& frames) {
              if (control.DisposalMode == DISPOSE_BACKGROUND && right > left && bottom > top) {
                census.Add(0);
              }
+             // Frame 1 put back leaves the black canvas from before it, never shown until then.
+             if (index == 0 && control.DisposalMode == DISPOSE_PREVIOUS) census.Add(0);
            });
   gif.reset();
   switch (walked.whole_frames != 0 ? GifEnd::Trailer : walked.end) {
