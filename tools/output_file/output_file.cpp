@@ -139,7 +139,9 @@ void OutputFile::MakeTemporaryBeside(const std::string& target) {
                                                                       ? folder.substr(0, folder.size() - 1)
                                                                       : folder);
       throw std::runtime_error(std::string(std::strerror(error)) + " to make a file in " + where +
-                               " (the new file is made there first, then takes the old one's place)");
+                               (existing_ ? " (the new file is made there first, then takes the "
+                                            "old one's place)"
+                                          : ""));
     }
     FailWith(error);
   }
