@@ -1,6 +1,7 @@
 // make_seed_corpus DIR: writes the fuzzers' seed inputs into DIR/<target>/: small frames and
 // files that reach every chunk kind and the player's main paths, key bytes of every encoding the
-// decoder knows, small PSF1 and PSF2 fonts, and configuration files accepted and refused.
+// decoder knows, small PSF1 and PSF2 fonts, configuration files accepted and refused, and GIFs
+// and PNGs whole, cut and damaged (fuzz/picture_seeds.h).
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/picture_seeds.h"
 #include "platform/cp437.h"
 #include "tools/fli_writer/fli_writer.h"
 
@@ -387,6 +389,9 @@ int main(int argc, char** argv) {
         {"long_line", std::string(300, '1') + "\r\n"},
     };
     for (const auto& [name, text] : configurations) Write(config, name, BytesOf(text));
+
+    const fs::path readers = fs::path(argv[1]) / "picture_readers";
+    for (const auto& [name, bytes] : PictureReaderSeeds()) Write(readers, name, bytes);
 
     // Direct play steps through the same files as the two once-playbacks.
     const fs::path direct = fs::path(argv[1]) / "direct_play";

@@ -322,7 +322,10 @@ TEST_P(ExportDestination, AFileThatMayNotBeReplacedIsReportedAndLeftAsItWas) {
   // Root writes into read-only files and folders; an immutable file it may not replace.
   if (as_nobody_ || ::geteuid() != 0) {
     cases.push_back({"a read-only file", "readonly", "Permission denied"});
-    cases.push_back({"a file in a read-only folder", "locked/old", "Permission denied"});
+    // The file may be written; its folder, where the new one is made first, may not.
+    cases.push_back({"a file in a read-only folder", "locked/old",
+                     "Permission denied to make a file in the folder locked (the new file is made "
+                     "there first, then takes the old one's place)"});
   }
   WriteText(work_ / "frozen", "old");
   Own(work_ / "frozen");
@@ -346,6 +349,14 @@ TEST_P(ExportDestination, AFileThatMayNotBeReplacedIsReportedAndLeftAsItWas) {
     }
     const fw::Bytes animation = Bars();
     EXPECT_TRUE(FileText(animation_) == std::string(animation.begin(), animation.end()));
+  }
+  if (as_nobody_ || ::geteuid() != 0) {
+    const CommandResult run = Export({"img2fli", {IMG2FLI_PATH, "--format", "flc"}}, "locked/old");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.standard_error,
+              "img2fli: cannot write locked/old: Permission denied to make a file in the folder "
+              "locked (the new file is made there first, then takes the old one's place)\n");
+    EXPECT_EQ(FileText(locked / "old"), "old");
   }
   if (immutable) RunCommand({"chattr", "-i", (work_ / "frozen").string()});
   ::chmod(locked.c_str(), 0755);

@@ -226,60 +226,128 @@ TEST_F(Fli2Png, PictureNamesListInFrameOrderForAnyFrameCount) {
   EXPECT_TRUE(listed.standard_output == expected) << listed.standard_output.substr(0, 200);
 }
 
-// A file cut short gives the pictures of the records read whole, then says where it ends.
+// A file cut short gives the pictures of the records read whole, then says where it ends; one
+// that ends inside its ring frame has shown every frame and is whole, as the player counts it.
 TEST_F(Fli2Png, AFileCutShortGivesThePicturesSoFarAndSaysWhereItEnds) {
   const fw::Bytes whole = fw::EncodeFile(ThreeFrames().animation);
   const size_t frame1_end = 128 + fw::EncodeFrame(ThreeFrames().animation.frames[0]).size();
   struct Case {
     size_t keep_bytes;
     size_t pictures;
-    int frame;
+    int frame;  // 0: whole
   };
-  for (const Case& c : {Case{whole.size() - 5, 3, 4}, Case{frame1_end + 20, 1, 2},
+  for (const Case& c : {Case{whole.size() - 5, 3, 0}, Case{frame1_end + 20, 1, 2},
                         Case{frame1_end, 1, 2}, Case{140, 0, 1}}) {
     SCOPED_TRACE(c.keep_bytes);
     fs::remove_all(OutDir());
     const fs::path file = WriteAnimation(fw::Bytes(whole.begin(), whole.begin() + c.keep_bytes));
     const CommandResult run = Run(file, OutDir().string());
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.standard_error, "fli2png: " + file.string() + ": the file ends inside frame " +
-                                      std::to_string(c.frame) + "\n");
+    EXPECT_EQ(run.exit_code, c.frame == 0 ? 0 : 1);
+    EXPECT_EQ(run.standard_error, c.frame == 0 ? ""
+                                               : "fli2png: " + file.string() +
+                                                     ": the file ends inside frame " +
+                                                     std::to_string(c.frame) + "\n");
     EXPECT_EQ(NumberedPngs(OutDir()).size(), c.pictures);
   }
 }
 
 // A record whose Size counts a pad byte its writer never wrote, at the end of the file (as
-// Pillow's hopper.fli has it): shown as a whole frame, then the file ends as one cut short after
-// it does. fli2gif then lacks only the ring frame, or nothing.
+// Pillow's hopper.fli has it): shown as a whole frame. A file of frames 1 to N without the ring
+// frame after them is whole, for fli2png as for fli2gif, and --frame finds no frame past N.
 TEST_F(Fli2Png, AFrameShortOnlyOfItsPaddingIsShown) {
-  struct Case {
-    size_t records;  // the last one lacks its pad byte
-    size_t pictures;
-    std::string fli2png_says;
-  };
-  for (const Case& c : {Case{1, 1, "the file ends inside frame 2"},
-                        Case{2, 2, "the file ends inside frame 3"}, Case{4, 4, ""}}) {
-    SCOPED_TRACE(c.records);
+  for (const size_t records : {size_t{1}, size_t{2}, size_t{4}}) {
+    SCOPED_TRACE(records);
     fs::remove_all(OutDir());
     fw::Animation animation = ThreeFrames().animation;
     // Frames 1 to N and no ring frame, or all three and the ring frame.
-    animation.header.frame_count = static_cast<uint16_t>(std::min<size_t>(c.records, 3));
-    animation.frames.resize(c.records);
+    animation.header.frame_count = static_cast<uint16_t>(std::min<size_t>(records, 3));
+    animation.frames.resize(records);
     fw::Frame& last = animation.frames.back();
     last.stated_size = static_cast<uint32_t>(fw::EncodeFrame(last).size() + 1);
     const fs::path file = WriteAnimation(fw::EncodeFile(animation));
     const CommandResult run = Run(file, OutDir().string());
-    EXPECT_EQ(run.exit_code, c.fli2png_says.empty() ? 0 : 1);
-    const std::string says = "fli2png: " + file.string() + ": " + c.fli2png_says + "\n";
-    EXPECT_EQ(run.standard_error, c.fli2png_says.empty() ? "" : says);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.standard_error, "");
     const std::vector<fs::path> pngs = NumberedPngs(OutDir());
-    ASSERT_EQ(pngs.size(), c.pictures);
-    EXPECT_TRUE(ReadIndexedPng(pngs.back()).pixels == ThreeFrames().pictures[c.pictures - 1]);
+    ASSERT_EQ(pngs.size(), records);
+    EXPECT_TRUE(ReadIndexedPng(pngs.back()).pixels == ThreeFrames().pictures[records - 1]);
 
     const CommandResult gif =
         RunCommand({FLI2GIF_PATH, file.string(), (folder_.path() / "out.gif").string()});
     EXPECT_EQ(gif.exit_code, 0) << gif.standard_error;
+    const std::string past = std::to_string(records + 1);
+    const CommandResult still = RunCommand({FLI2PNG_PATH, "--frame", past, file.string(),
+                                            (folder_.path() / "still.png").string()});
+    EXPECT_EQ(still.exit_code, 1);
+    EXPECT_EQ(still.standard_error, "fli2png: " + file.string() + " has " +
+                                        std::to_string(records) +
+                                        " frame records; there is no frame " + past + "\n");
   }
+}
+
+// Real files that lack only their ring frame (shooter-intro.fli) are whole, as the player and
+// fli2gif count them: every real file is.
+TEST_F(Fli2Png, RealFilesWithoutTheirRingFrameAreWhole) {
+  const fs::path shooter = fs::path(PELVANO_REAL_FLI_DIR) / "shooter-intro.fli";
+  if (!fs::exists(shooter)) GTEST_SKIP() << shooter << " is not there";
+  for (const auto& entry : fs::directory_iterator(PELVANO_REAL_FLI_DIR)) {
+    if (entry.path().extension() != ".fli") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    fs::remove_all(OutDir());
+    const CommandResult run = Run(entry.path(), OutDir().string());
+    EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+    EXPECT_EQ(run.standard_error, "");
+  }
+  EXPECT_EQ(NumberedPngs(OutDir()).size() > 0, true);
+  fs::remove_all(OutDir());
+  ASSERT_EQ(Run(shooter, OutDir().string()).exit_code, 0);
+  EXPECT_EQ(NumberedPngs(OutDir()).size(), 51u);
+}
+
+// What a user gets wrong: a picture's name as OUTDIR, and a name whose ending is not the format
+// written, which is written all the same after one line of warning (not for streams).
+TEST_F(Fli2Png, NamesThatSayAnotherKindOfFile) {
+  const fs::path file = WriteAnimation(fw::EncodeFile(ThreeFrames().animation));
+  for (const std::string name : {"preview.png", "preview.GIF"}) {
+    const CommandResult run = Run(file, (folder_.path() / name).string());
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_NE(run.standard_error.find("give --frame N (that frame) or --size S"), std::string::npos)
+        << run.standard_error;
+    EXPECT_NE(run.standard_error.find("Try 'fli2png --help'"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder_.path() / name));
+  }
+  // An existing folder of that name is a folder.
+  fs::create_directory(folder_.path() / "shots.png");
+  EXPECT_EQ(Run(file, (folder_.path() / "shots.png").string()).exit_code, 0);
+  EXPECT_EQ(NumberedPngs(folder_.path() / "shots.png").size(), 4u);
+
+  struct Case {
+    std::vector<std::string> command;
+    std::string out;
+    std::string warning;  // empty: none
+  };
+  const std::string gif = (folder_.path() / "out.png").string();
+  const std::string png = (folder_.path() / "out.gif").string();
+  const std::vector<Case> cases = {
+      {{FLI2GIF_PATH, file.string()}, gif,
+       "fli2gif: warning: " + gif + " does not end in .gif; the animation written there is a GIF\n"},
+      {{FLI2PNG_PATH, "--frame", "2", file.string()}, png,
+       "fli2png: warning: " + png + " does not end in .png; the picture written there is a PNG\n"},
+      {{FLI2GIF_PATH, file.string()}, "/dev/null", ""},
+      {{FLI2PNG_PATH, "--size", "32", file.string()}, "/dev/null", ""},
+      {{FLI2GIF_PATH, file.string()}, (folder_.path() / "OUT.GIF").string(), ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> command = c.command;
+    command.push_back(c.out);
+    const CommandResult run = RunCommand(command);
+    EXPECT_EQ(run.exit_code, 0) << c.out << ": " << run.standard_error;
+    EXPECT_EQ(run.standard_error, c.warning);
+  }
+  EXPECT_EQ(fs::file_size(gif) > 0 && fs::file_size(png) > 0, true);
+  const CommandResult to_pipe =
+      RunCommand({"sh", "-c", "\"$0\" \"$1\" - | cat > /dev/null", FLI2GIF_PATH, file.string()});
+  EXPECT_EQ(to_pipe.standard_error, "");
 }
 
 // Pictures are encoded side by side; none after the one that failed is left, as in an export

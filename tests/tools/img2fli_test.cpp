@@ -290,7 +290,6 @@ TEST(Img2fli, BadInputsAreNamedOnStandardErrorAndLeaveNoFile) {
       {{"wide.png"}, "out.fli", "wide.png is 321 x 200 pixels; an FLI is 320 x 200 only"},
       {{"a.png", "many.png"}, "out.fli", "many.png: frame 2 has 300 colours"},
       {{"cut.png"}, "out.fli", "cut.png: a damaged PNG"},
-      {{"cut.gif"}, "out.flc", "cut.gif: a damaged or cut-short GIF"},
       {{"a.gif", "a.png"}, "out.flc", "a.gif: a GIF, an FLI or an FLC is read alone"},
       {{"a.png", "a.gif"}, "out.flc", "a.gif: not a PNG file"},
       {{"missing.png"}, "out.fli", "missing.png: No such file or directory"},
@@ -329,7 +328,8 @@ TEST(Img2fli, MisuseIsOneLineAndExitCode2) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{}, "needs INPUT... and OUT"},
       {{"a.png"}, "needs INPUT... and OUT"},
-      {{"a.png", "out.gif"}, "OUT must end in .fli or .flc, not 'out.gif'"},
+      {{"a.png", "out.gif"}, "OUT must end in .fli or .flc (or give --format), not 'out.gif'"},
+      {{"--format", "gif", "a.png", "o.fli"}, "--format takes fli or flc, not 'gif'"},
       {{"--speed", "x", "a.png", "o.fli"}, "--speed takes a number of jiffies from 0 to 65535"},
       {{"--ms", "-1", "a.png", "o.flc"}, "--ms takes a number of milliseconds"},
       {{"--speed", "1", "--ms", "2", "a.png", "o.fli"}, "--speed and --ms cannot both be given"},

@@ -22,8 +22,11 @@ constexpr const char* kProgram = "fli2gif";
 constexpr const char* kUsage =
     "Usage: fli2gif [OPTION]... FILE OUT.gif\n"
     "Plays FILE, an FLI or FLC animation, once with pelvano's player and writes what it shows\n"
-    "as the animated GIF OUT.gif (- for standard output), with the colours and the pace of the\n"
-    "playback.\n"
+    "as the animated GIF OUT.gif (- for standard output), with the colours of the playback and\n"
+    "the pace the file gives: an FLI's speed in jiffies, the format's 1/70 s, as other players\n"
+    "and ffmpeg count them (pelvano plays a jiffy as 13.95 ms, as the system it follows does),\n"
+    "an FLC's in milliseconds. OUT.gif not ending in .gif is written after a warning. With\n"
+    "standard error on a terminal, long work shows its progress there.\n"
     "\n"
     "  --once             play the GIF once instead of looping forever\n"
     "  --speed N          show each frame for N seventieths of a second (0 counts as 1) instead\n"

@@ -1,6 +1,7 @@
 #include "tools/fli2gif/gif_export.h"
 
 #include <exception>
+#include <iostream>
 #include <memory>
 
 #include "tools/fli2gif/gif_file_writer.h"
@@ -9,6 +10,7 @@
 #include "tools/fli2png/frame_render.h"
 #include "tools/fli2png/header_facts.h"
 #include "tools/output_file/output_file.h"
+#include "tools/progress_line/progress_line.h"
 
 namespace fli2gif {
 namespace {
@@ -47,6 +49,11 @@ ExportResult ExportGif(const std::string& file, const std::string& out_path,
   if (out->replaced() && checked.IsSameFile(*out->replaced())) {
     return Failure("cannot write " + out_path + ": it is the animation being read");
   }
+  if (out->names_a_file() && !output_file::HasEnding(out_path, ".gif")) {
+    std::cerr << "fli2gif: warning: " << out_path
+              << " does not end in .gif; the animation written there is a GIF\n";
+  }
+  progress_line::ProgressLine progress("fli2gif", frames);
   std::unique_ptr<GifFramePlanner> planner;
   std::unique_ptr<GifFileWriter> writer;
   std::string write_error;
@@ -63,6 +70,11 @@ ExportResult ExportGif(const std::string& file, const std::string& out_path,
                   if (!writer) {
                     writer = std::make_unique<GifFileWriter>(
                         out->stream(), width, height, planner->global_palette(), options.loop);
+                    // The frames written out: they are compressed side by side, and where the
+                    // GIF goes may take them more slowly than they are played.
+                    writer->OnFrameWritten([&, written = uint64_t{0}]() mutable {
+                      progress.Done(++written);
+                    });
                   }
                   writer->Add(std::move(planned));
                 });
@@ -81,8 +93,8 @@ ExportResult ExportGif(const std::string& file, const std::string& out_path,
     case fli2png::RenderResult::Played:
       break;
     case fli2png::RenderResult::CutShort:
-      // Only the ring frame is missing (some writers leave it out): the GIF has every frame.
-      if (outcome.cut_short_at > frames) break;
+      // Only the ring frame is missing: the GIF has every frame.
+      if (fli2png::LacksOnlyRingFrame(outcome, frames)) break;
       cut_short =
           Failure(file + ": the file ends inside frame " + std::to_string(outcome.cut_short_at));
       if (!planner) return cut_short;  // not even frame 1 could be read

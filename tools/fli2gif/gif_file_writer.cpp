@@ -197,6 +197,7 @@ void GifFileWriter::WriteDoneJobs(std::unique_lock<std::mutex>& lock, size_t kee
     lock.unlock();
     const bool written =
         std::fwrite(job->bytes.data(), 1, job->bytes.size(), file_) == job->bytes.size();
+    if (written && on_frame_written_) on_frame_written_();
     lock.lock();
     if (!written) throw std::runtime_error(std::strerror(errno));
   }

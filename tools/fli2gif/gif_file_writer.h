@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,6 +37,8 @@ class GifFileWriter {
   GifFileWriter& operator=(const GifFileWriter&) = delete;
 
   void Add(PlannedFrame&& frame);
+  // Called on the caller's thread after each frame is written out.
+  void OnFrameWritten(std::function<void()> written) { on_frame_written_ = std::move(written); }
   // Writes what is left and the trailer. Throws std::runtime_error on a failed write.
   void Finish();
 
@@ -62,6 +65,7 @@ class GifFileWriter {
   size_t window_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> encoders_;
+  std::function<void()> on_frame_written_;
 };
 
 }  // namespace fli2gif

@@ -30,6 +30,7 @@
 #include "tools/fli2png/png_export_pool.h"
 #include "tools/fli2png/still_picture.h"
 #include "tools/output_file/output_file.h"
+#include "tools/progress_line/progress_line.h"
 
 namespace {
 
@@ -56,6 +57,9 @@ constexpr const char* kUsage =
     "  --help             show this help and exit\n"
     "  --version          show the version and exit\n"
     "\n"
+    "A file that lacks only its ring frame is whole. With standard error on a terminal, long\n"
+    "work shows its progress there.\n"
+    "\n"
     "Exit status: 0; 1 when FILE cannot be played, is cut short or a picture cannot be written;\n"
     "2 for a misused option.\n";
 
@@ -70,7 +74,9 @@ constexpr option kOptions[] = {
 };
 
 // The exit code of a playback that did not go as asked, with its message on standard error.
-int ExitCodeOf(const std::string& file, const fli2png::RenderOutcome& outcome) {
+// `frames`: the header's frames 1 to N, after which only the ring frame may be missing.
+int ExitCodeOf(const std::string& file, const fli2png::RenderOutcome& outcome, uint32_t frames) {
+  if (fli2png::LacksOnlyRingFrame(outcome, frames)) return 0;
   switch (outcome.result) {
     case fli2png::RenderResult::Played:
       return 0;
@@ -127,8 +133,10 @@ int Run(const std::string& file, const std::string& out_dir) {
   std::optional<std::string> folder_problem;
   std::optional<fli2png::PngExportPool> pool;  // made for the size of the first picture
   uint32_t last_record = 0;
+  progress_line::ProgressLine progress(kProgram, facts ? facts->RecordCount() : 0);
   const fli2png::RenderOutcome outcome =
       fli2png::RenderFrames(checked.DosName(file), [&](const fli2png::ShownFrame& frame) {
+        progress.Done(frame.record_number);
         if (!write_pictures) return true;
         if (!pool) {
           // Only now, with a picture to put in it: a file that is no animation leaves no folder.
@@ -146,6 +154,7 @@ int Run(const std::string& file, const std::string& out_dir) {
   }
   // Every picture handed over is on disk before the program says how the playback ended.
   const std::optional<std::string> write_error = pool ? pool->Finish() : std::nullopt;
+  progress.Clear();
   if (write_error) {
     std::cerr << "fli2png: cannot write " << *write_error << '\n';
     return kExitFailure;
@@ -155,7 +164,7 @@ int Run(const std::string& file, const std::string& out_dir) {
       std::cerr << "fli2png: " << *notice << '\n';
     }
   }
-  return ExitCodeOf(file, outcome);
+  return ExitCodeOf(file, outcome, facts ? facts->FramesPlayed() : 0);
 }
 
 // The PNG file of one picture: indexed at its own size, or scaled in RGB.
@@ -187,6 +196,12 @@ int RunStill(const std::string& file, const std::string& out_png, std::optional<
     std::cerr << "fli2png: cannot write " << out_png << ": it is the animation being read\n";
     return kExitFailure;
   }
+  if (out->names_a_file() && !output_file::HasEnding(out_png, ".png")) {
+    std::cerr << "fli2png: warning: " << out_png
+              << " does not end in .png; the picture written there is a PNG\n";
+  }
+  const std::optional<fli2png::HeaderFacts> facts = fli2png::ReadHeaderFacts(file);
+  const uint32_t frames = facts ? facts->FramesPlayed() : 0;
 
   std::optional<fli2png::StillPicture> chosen;
   fli2png::MostColourfulFrame most_colourful;
@@ -200,7 +215,9 @@ int RunStill(const std::string& file, const std::string& out_png, std::optional<
         chosen = fli2png::StillPicture::Of(shown);
         return false;  // no need to play on
       });
-  if (frame && !chosen && outcome.result == fli2png::RenderResult::Played) {
+  const bool played = outcome.result == fli2png::RenderResult::Played ||
+                      fli2png::LacksOnlyRingFrame(outcome, frames);
+  if (frame && !chosen && played) {
     std::cerr << "fli2png: " << file << " has " << outcome.frames_shown
               << " frame records; there is no frame " << *frame << '\n';
     return kExitFailure;
@@ -210,7 +227,7 @@ int RunStill(const std::string& file, const std::string& out_png, std::optional<
                          outcome.result == fli2png::RenderResult::Stopped ||
                          outcome.result == fli2png::RenderResult::CutShort;
   if (!frame && previewed) chosen = std::move(most_colourful.chosen());
-  if (!chosen) return ExitCodeOf(file, outcome);
+  if (!chosen) return ExitCodeOf(file, outcome, frames);
 
   try {
     out->Write(PngFileOf(*chosen, side));
@@ -266,6 +283,15 @@ int main(int argc, char** argv) {
   }
   if (argc - optind != 2) {
     return platform::ReportMisuse(kProgram, still ? "needs FILE and OUT.png" : "needs FILE and OUTDIR");
+  }
+  const std::string out = argv[optind + 1];
+  if (!still && (output_file::HasEnding(out, ".png") || output_file::HasEnding(out, ".gif")) &&
+      !fs::is_directory(out)) {
+    // A folder named like a picture is seldom what was meant.
+    return platform::ReportMisuse(
+        kProgram, "OUTDIR '" + out + "' is named as a picture, but FILE OUTDIR writes a folder of "
+                  "them; for one picture give --frame N (that frame) or --size S (the most "
+                  "colourful frame, scaled), or name an existing folder");
   }
   try {
     if (still) return RunStill(argv[optind], argv[optind + 1], frame, side);

@@ -39,6 +39,13 @@ struct RenderOutcome {
   std::string error_output;  // what the program wrote to standard error
 };
 
+// A playback cut short inside the ring frame (the record after frames 1 to `frames`, which some
+// writers leave out) has shown every frame: the file counts as whole, as the player and its
+// --info count it.
+inline bool LacksOnlyRingFrame(const RenderOutcome& outcome, uint32_t frames) {
+  return outcome.result == RenderResult::CutShort && outcome.cut_short_at > frames;
+}
+
 // Returns false to stop the playback (for instance when a picture cannot be written).
 using FrameHandler = std::function<bool(const ShownFrame&)>;
 

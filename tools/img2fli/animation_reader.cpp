@@ -48,8 +48,8 @@ AnimationFacts ReadAnimation(const std::string& path,
     case fli2png::RenderResult::Stopped:
       break;
     case fli2png::RenderResult::CutShort:
-      // Only the ring frame missing (some writers leave it out) is no loss.
-      if (outcome.cut_short_at <= frames) facts.cut_short_at = outcome.cut_short_at;
+      // Only the ring frame missing is no loss.
+      if (!fli2png::LacksOnlyRingFrame(outcome, frames)) facts.cut_short_at = outcome.cut_short_at;
       break;
     case fli2png::RenderResult::NotPlayed:
       throw InputError(path + ": not an FLI or FLC animation that pelvano plays");

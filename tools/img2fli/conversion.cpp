@@ -4,11 +4,14 @@
 #include <memory>
 #include <stdexcept>
 
+#include "tools/fli2png/header_facts.h"
 #include "tools/fli2png/indexed_png_writer.h"
 #include "tools/img2fli/animation_coder.h"
+#include "tools/img2fli/colour_census.h"
 #include "tools/img2fli/frame_timing.h"
 #include "tools/img2fli/picture_readers.h"
 #include "tools/output_file/output_file.h"
+#include "tools/progress_line/progress_line.h"
 
 namespace img2fli {
 namespace {
@@ -52,6 +55,8 @@ class FrameSink {
       throw InputError(input + ": frame " + std::to_string(pictures_) + " has " +
                        std::to_string(many.count()) +
                        " colours, and a frame of an FLI or FLC 256 at the most; " + kReducerHint);
+    } catch (const InputError& error) {
+      throw InputError(input + ": frame " + std::to_string(pictures_) + ": " + error.what());
     }
     FilePalette palette = colours;
     if (format_ == Format::Fli) {
@@ -65,6 +70,9 @@ class FrameSink {
     }
     coder_->Add(std::move(indices), palette, records);
   }
+
+  void KeepOnePalette(const std::vector<uint32_t>& colours) { mapper_.KeepOnePalette(colours); }
+  uint32_t pictures() const { return pictures_; }
 
   // Whether an 8-bit colour had to be rounded to the 6 bits an FLI holds.
   bool rounded() const { return rounded_; }
@@ -103,32 +111,91 @@ uint32_t ReadInputs(const ConversionRequest& request, FrameSink& sink, std::ostr
   if (kind == InputKind::Png) {
     for (const std::string& input : request.inputs) {
       if (KindOf(input) != InputKind::Png) throw InputError(input + ": not a PNG file");
+    }
+    if (request.inputs.size() > 1) {
+      // One palette for all when their colours fit in it: a first reading counts them. Paletted
+      // pictures of one and the same palette keep it, and their indices, as they are.
+      ColourCensus census;
+      std::optional<SourcePicture> first_paletted;
+      bool one_palette_already = true;
+      for (const std::string& input : request.inputs) {
+        if (!census.fits() && !one_palette_already) break;
+        SourcePicture picture = ReadPng(input);
+        census.AddPicture(picture);
+        if (!picture.paletted) {
+          one_palette_already = false;
+        } else if (!first_paletted) {
+          first_paletted = std::move(picture);
+        } else if (picture.palette_size != first_paletted->palette_size ||
+                   picture.palette != first_paletted->palette) {
+          one_palette_already = false;
+        }
+      }
+      if (census.fits() && !one_palette_already) sink.KeepOnePalette(census.colours());
+    }
+    progress_line::ProgressLine progress("img2fli", request.inputs.size());
+    for (const std::string& input : request.inputs) {
       sink.Add(input, ReadPng(input), 1);
+      progress.Done(sink.pictures());
     }
     return asked.value_or(fli ? kDefaultJiffies : kDefaultMs);
   }
   if (kind == InputKind::Gif) {
     GifFrames frames;
     FrameTiming timing;
+    std::optional<progress_line::ProgressLine> progress;
     frames.on_frame = [&](size_t index, const SourcePicture& picture) {
       if (timing.records.empty()) {
         timing = asked ? FrameTiming{*asked, std::vector<uint32_t>(frames.delays_ms.size(), 1)}
                        : TimingOf(frames.delays_ms, fli);
+        if (frames.colours) sink.KeepOnePalette(*frames.colours);
+        progress.emplace("img2fli", frames.delays_ms.size());
       }
       sink.Add(first, picture, timing.records[index]);
+      progress->Done(index + 1);
     };
     ReadGif(first, frames);
+    progress.reset();
+    const std::string kept = std::to_string(frames.delays_ms.size());
+    switch (frames.ending) {
+      case GifFrames::Ending::Trailer:
+        break;
+      case GifFrames::Ending::NoTrailer:
+        errors << "img2fli: " << first << " ends after frame " << kept
+               << " without the GIF's end mark; its " << kept
+               << " frames are kept, and the ring frame made for them\n";
+        break;
+      case GifFrames::Ending::Damaged:
+        errors << "img2fli: " << first << " is damaged after frame " << kept << "; the " << kept
+               << " frames before it are kept, and the ring frame made for them\n";
+        break;
+      case GifFrames::Ending::InsideFrame:
+        errors << "img2fli: " << first << " ends inside frame " << frames.delays_ms.size() + 1
+               << "; the frames before it are kept, and the ring frame made for them\n";
+        break;
+    }
     return timing.speed;
   }
-  const AnimationFacts facts =
-      ReadAnimation(first, [&](const SourcePicture& picture) { sink.Add(first, picture, 1); });
+  const std::optional<fli2png::HeaderFacts> header = fli2png::ReadHeaderFacts(first);
+  progress_line::ProgressLine progress("img2fli", header ? header->FramesPlayed() : 0);
+  const AnimationFacts facts = ReadAnimation(first, [&](const SourcePicture& picture) {
+    sink.Add(first, picture, 1);
+    progress.Done(sink.pictures());
+  });
+  progress.Clear();
   if (facts.cut_short_at != 0) {
     errors << "img2fli: " << first << " ends inside frame " << facts.cut_short_at
            << "; the frames before it are kept, and the ring frame made for them\n";
   }
   if (asked) return *asked;
   if (facts.flc == !fli) return facts.speed;
-  return fli ? JiffiesOfMs(facts.speed) : MsOfJiffies(facts.speed);
+  if (!fli) return MsOfJiffies(facts.speed);
+  if (facts.speed != 0 && JiffiesOfMs(facts.speed) == 0) {
+    errors << "img2fli: " << first << "'s frame time of " << facts.speed
+           << " ms is less than half a jiffy (1/70 s): each frame of the FLI gets 1 jiffy\n";
+    return 1;
+  }
+  return JiffiesOfMs(facts.speed);
 }
 
 }  // namespace

@@ -24,8 +24,41 @@ fli_writer::Rgb ColourOf(uint32_t key) {
 
 }  // namespace
 
+void PaletteMapper::KeepOnePalette(const std::vector<uint32_t>& colours) {
+  one_palette_.emplace();
+  previous_palette_ = {};
+  for (size_t i = 0; i < colours.size() && i < 256; ++i) {
+    one_palette_->emplace(colours[i], static_cast<uint8_t>(i));
+    previous_palette_[i] = ColourOf(colours[i]);
+  }
+}
+
+void PaletteMapper::MapToOnePalette(const SourcePicture& picture,
+                                    std::vector<uint8_t>& indices) const {
+  const size_t count = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
+  indices.resize(count);
+  uint32_t last_key = UINT32_MAX;
+  uint8_t last_index = 0;
+  for (size_t p = 0; p < count; ++p) {
+    const uint32_t key = picture.paletted ? KeyOf(picture.palette[picture.pixels[p]])
+                                          : KeyAt(picture.pixels, p);
+    if (key != last_key) {
+      const auto found = one_palette_->find(key);
+      if (found == one_palette_->end()) throw InputError("the picture changed while it was read");
+      last_key = key;
+      last_index = found->second;
+    }
+    indices[p] = last_index;
+  }
+}
+
 void PaletteMapper::Map(const SourcePicture& picture, std::vector<uint8_t>& indices,
                         Palette8& palette) {
+  if (one_palette_) {
+    MapToOnePalette(picture, indices);
+    palette = previous_palette_;
+    return;
+  }
   if (picture.paletted) {
     indices = picture.pixels;
     palette = previous_palette_;

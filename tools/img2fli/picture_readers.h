@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,18 +24,32 @@ enum class InputKind { Png, Gif, Animation, Unknown };
 InputKind KindOf(const std::string& path);
 
 SourcePicture ReadPng(const std::string& path);
+// The same from a PNG file's bytes; `name` stands for it in messages.
+SourcePicture ReadPngBytes(std::span<const uint8_t> bytes, const std::string& name);
 
-// The GIF's frames in order, each with how long a viewer shows it (a delay of 0 or 0.01 s counts
-// as 0.1 s, as browsers and ffmpeg show it). Where no frame has drawn, or a frame leaves a pixel
-// transparent or cleared, it is black.
+// The GIF's whole frames in order, each with how long a viewer shows it (a delay of 0 or 0.01 s
+// counts as 0.1 s, as browsers and ffmpeg show it). Where no frame has drawn, or a frame leaves a
+// pixel transparent or cleared, it is black. A GIF cut short gives the frames before the cut,
+// and says where it ended; one without a whole frame, or whose header or screen cannot be read,
+// throws InputError.
 struct GifFrames {
+  enum class Ending {
+    Trailer,      // the GIF ends as it should
+    NoTrailer,    // the file ends after its last whole frame, without the trailer
+    Damaged,      // bytes that are no GIF record follow the last whole frame
+    InsideFrame,  // the file ends inside the frame after the last whole one
+  };
   int width = 0;
   int height = 0;
-  std::vector<uint32_t> delays_ms;
-  // Called once for each frame, in order, after delays_ms is known.
+  std::vector<uint32_t> delays_ms;  // one for each whole frame
+  Ending ending = Ending::Trailer;
+  // The colours the composited frames show (0xRRGGBB), when they are 256 at the most.
+  std::optional<std::vector<uint32_t>> colours;
+  // Called once for each frame, in order, after the above is known.
   std::function<void(size_t index, const SourcePicture& picture)> on_frame;
 };
 void ReadGif(const std::string& path, GifFrames& frames);
+void ReadGifBytes(std::span<const uint8_t> bytes, const std::string& name, GifFrames& frames);
 
 // An FLI or FLC played once: its kind, speed and frames 1 to N (the ring frame left out).
 struct AnimationFacts {

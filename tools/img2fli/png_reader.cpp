@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "tools/img2fli/picture_readers.h"
@@ -11,6 +12,8 @@ namespace {
 
 struct PngFile {
   std::FILE* file = nullptr;
+  std::span<const uint8_t> memory;  // read from here when there is no file
+  size_t memory_at = 0;
   png_structp png = nullptr;
   png_infop info = nullptr;
   std::string error;
@@ -27,6 +30,13 @@ struct PngFile {
 
 void OnWarning(png_structp, png_const_charp) {}
 
+void ReadFromMemory(png_structp png, png_bytep into, size_t wanted) {
+  auto* in = static_cast<PngFile*>(png_get_io_ptr(png));
+  if (wanted > in->memory.size() - in->memory_at) png_error(png, "the file ends early");
+  std::memcpy(into, in->memory.data() + in->memory_at, wanted);
+  in->memory_at += wanted;
+}
+
 struct Layout {
   png_uint_32 width = 0;
   png_uint_32 height = 0;
@@ -38,7 +48,11 @@ struct Layout {
 // an error, whose text is in `in.error`. `rows` is sized once the layout is known.
 bool ReadHeader(PngFile& in, Layout& layout) {
   if (setjmp(png_jmpbuf(in.png))) return false;
-  png_init_io(in.png, in.file);
+  if (in.file != nullptr) {
+    png_init_io(in.png, in.file);
+  } else {
+    png_set_read_fn(in.png, &in, ReadFromMemory);
+  }
   png_read_info(in.png, in.info);
   layout.width = png_get_image_width(in.png, in.info);
   layout.height = png_get_image_height(in.png, in.info);
@@ -91,20 +105,15 @@ bool ReadPalette(PngFile& in, SourcePicture& picture) {
   return true;
 }
 
-}  // namespace
-
-SourcePicture ReadPng(const std::string& path) {
-  PngFile in;
-  in.file = std::fopen(path.c_str(), "rb");
-  if (in.file == nullptr) throw InputError(path + ": cannot be opened");
+SourcePicture ReadFrom(PngFile& in, const std::string& path) {
   in.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &in, OnError, OnWarning);
   if (in.png != nullptr) in.info = png_create_info_struct(in.png);
   if (in.info == nullptr) throw InputError(path + ": out of memory");
   Layout layout;
   if (!ReadHeader(in, layout)) throw InputError(path + ": not a PNG that can be read (" + in.error + ")");
-  if (layout.width > kMaxSide || layout.height > kMaxSide) {
+  if (layout.width < 1 || layout.height < 1 || layout.width > kMaxSide || layout.height > kMaxSide) {
     throw InputError(path + " is " + std::to_string(layout.width) + " x " +
-                     std::to_string(layout.height) + " pixels; an FLC is 4096 x 4096 at the most");
+                     std::to_string(layout.height) + " pixels; an FLC is 1 x 1 to 4096 x 4096");
   }
   SourcePicture picture;
   picture.width = static_cast<int>(layout.width);
@@ -132,6 +141,21 @@ SourcePicture ReadPng(const std::string& path) {
     }
   }
   return picture;
+}
+
+}  // namespace
+
+SourcePicture ReadPng(const std::string& path) {
+  PngFile in;
+  in.file = std::fopen(path.c_str(), "rb");
+  if (in.file == nullptr) throw InputError(path + ": cannot be opened");
+  return ReadFrom(in, path);
+}
+
+SourcePicture ReadPngBytes(std::span<const uint8_t> bytes, const std::string& name) {
+  PngFile in;
+  in.memory = bytes;
+  return ReadFrom(in, name);
 }
 
 }  // namespace img2fli

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <unordered_map>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -47,13 +49,20 @@ class TooManyColours : public std::runtime_error {
 // pixel uses: so what does not change in the picture does not change in the frame.
 class PaletteMapper {
  public:
+  // From now on every picture, paletted or not, is given this one palette (0xRRGGBB keys, 256 at
+  // the most, in this order): so no frame needs a palette change. Its pictures must show no
+  // other colour (Map throws InputError for one that does).
+  void KeepOnePalette(const std::vector<uint32_t>& colours);
   // Throws TooManyColours.
   void Map(const SourcePicture& picture, std::vector<uint8_t>& indices, Palette8& palette);
 
  private:
+  void MapToOnePalette(const SourcePicture& picture, std::vector<uint8_t>& indices) const;
+
   bool MapRgb(const SourcePicture& picture, bool keep_pixels, std::vector<uint8_t>& indices,
               Palette8& palette) const;
 
+  std::optional<std::unordered_map<uint32_t, uint8_t>> one_palette_;  // colour to index
   std::vector<uint8_t> previous_indices_;
   Palette8 previous_palette_{};
 };

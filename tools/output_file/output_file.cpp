@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -129,7 +130,21 @@ void OutputFile::MakeTemporaryBeside(const std::string& target) {
 
   const SignalsHeld held;
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) FailWith(errno);
+  if (fd < 0) {
+    const int error = errno;
+    // The file itself may well be writable: it is its folder that takes no new file.
+    if (error == EACCES || error == EPERM || error == EROFS) {
+      const std::string where = folder.empty() ? std::string("the current folder")
+                                               : "the folder " + (folder.size() > 1
+                                                                      ? folder.substr(0, folder.size() - 1)
+                                                                      : folder);
+      throw std::runtime_error(std::string(std::strerror(error)) + " to make a file in " + where +
+                               (existing_ ? " (the new file is made there first, then takes the "
+                                            "old one's place)"
+                                          : ""));
+    }
+    FailWith(error);
+  }
   temporary_ = pattern;
   signal_handle_ = RemoveOnSignal(temporary_.c_str());
   stream_ = ::fdopen(fd, "wb");
@@ -138,6 +153,15 @@ void OutputFile::MakeTemporaryBeside(const std::string& target) {
     ::close(fd);
     FailWith(error);  // the destructor removes the file
   }
+}
+
+bool HasEnding(const std::string& path, std::string_view ending) {
+  if (path.size() < ending.size()) return false;
+  for (size_t i = 0; i < ending.size(); ++i) {
+    const auto c = static_cast<unsigned char>(path[path.size() - ending.size() + i]);
+    if (std::tolower(c) != std::tolower(static_cast<unsigned char>(ending[i]))) return false;
+  }
+  return true;
 }
 
 void OutputFile::Write(std::span<const uint8_t> bytes) {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace output_file {
 
@@ -29,6 +30,8 @@ class OutputFile {
 
   // The regular file that Commit replaces, as it is now; nothing for a new file or a stream.
   const std::optional<struct stat>& replaced() const { return existing_; }
+  // Whether the bytes go to a file under the path's name (not a stream, device or FIFO).
+  bool names_a_file() const { return !target_.empty(); }
   // For writers that take a stream (giflib through a callback); errors show in Commit.
   std::FILE* stream() { return stream_; }
   void Write(std::span<const uint8_t> bytes);
@@ -47,5 +50,8 @@ class OutputFile {
   mode_t new_file_mode_ = 0644;
   int signal_handle_ = -1;
 };
+
+// Whether `path` ends in `ending` (".png"), whatever the letters' case.
+bool HasEnding(const std::string& path, std::string_view ending);
 
 }  // namespace output_file
