@@ -18,17 +18,23 @@ type_line() {
 }
 
 # --- After su: the terminal is root's (mode 620), opened through /dev/tty or the descriptors
-# the program was given ---------------------------------------------------------------------
-if [[ "$(id -u)" == 0 ]] && su nobody -s /bin/sh -c "test -x $pelvano -a -r $movie" 2>/dev/null; then
+# the program was given. nobody runs a copy in $WORK: the build may lie in a folder only its
+# owner can enter. ------------------------------------------------------------------------------
+if [[ "$(id -u)" == 0 ]]; then
+  mkdir -m 755 "$WORK/programs"
+  install -m 755 "$pelvano" "$WORK/programs/pelvano"
+fi
+copy="$WORK/programs/pelvano"
+if [[ "$(id -u)" == 0 ]] && su nobody -s /bin/sh -c "test -x $copy -a -r $movie" 2>/dev/null; then
   for how in "" "setsid -w"; do
     start_pane 100 40
-    run "su nobody -s /bin/sh -c \"$how $pelvano --loop $movie\""
+    run "su nobody -s /bin/sh -c \"$how $copy --loop $movie\""
     wait_for_picture || fail "su nobody ($how): no picture"
     keys q
     expect_exit 0
   done
 else
-  echo "SKIP: su nobody: not root, or nobody cannot run $pelvano"
+  echo "SKIP: su nobody: not root, or nobody cannot reach $WORK (a temporary folder inside a private one?)"
 fi
 
 # --- In the background: stopped by the terminal, then ended by timeout's SIGTERM, or by kill --
@@ -39,7 +45,8 @@ expect_exit 124
 [[ -z "$(pid_of "$pelvano --loop $movie")" ]] || fail "pelvano outlived timeout"
 
 start_pane 100 40
-type_line "$pelvano --loop $movie & sleep 1; kill %1; sleep 1; wait \$!"
+# kill once the terminal has stopped it (a process state, waited for); wait -f for its end.
+type_line "$pelvano --loop $movie & until [[ \$(ps -o stat= -p \$!) == T* ]]; do sleep 0.05; done; kill %1; wait -f \$!"
 expect_exit 143
 
 # --- Ctrl-Z: the terminal given back while stopped; fg redraws; q ends as usual ---------------
@@ -63,6 +70,8 @@ run "$pelvano --loop $movie"
 wait_for_picture
 # Alt+Enter (ESC CR), a window's full-screen key, is no Esc here: the playback goes on.
 keys -H 1b 0d
+wait_for_keys_taken
+# A moment to end, which it must not take.
 sleep 0.5
 [[ -n "$(pid_of "$pelvano --loop $movie")" ]] || fail "Alt+Enter ended the playback"
 keys q

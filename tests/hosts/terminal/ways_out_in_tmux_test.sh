@@ -34,7 +34,7 @@ setup_intro() {
 # --- Two Ctrl-C during a play-once playback of seven seconds a frame, and during setup's intro -
 play_once slow
 keys C-c
-sleep 0.3
+sleep 0.3  # two presses, not one read: a gap well inside the two seconds
 keys C-c
 expect_exit 255
 
@@ -44,10 +44,15 @@ expect_exit 255
 [[ -e "$WORK/setup/PELVANO.CFG" ]] && fail "setup wrote PELVANO.CFG"
 
 # --- One Ctrl-C keeps its meaning: the playback goes on, the next key read ends the program ---
+# The gap is timed from the moment the program read the first press, and the playback (three
+# frames of nearly three seconds) outlasts it.
 play_once pause
 keys C-c
+wait_for_keys_taken
 sleep 2.5
 keys C-c
+wait_for_keys_taken
+# A moment to end, which it must not take: that it ends only at the next key read shows in "^C".
 sleep 0.5
 [[ -n "$(pid_of "$pelvano")" ]] || fail "two Ctrl-C more than two seconds apart ended the playback"
 expect_exit 255
