@@ -80,14 +80,14 @@ expect_exit 0
 printf '1\r\n' >"$WORK/PELVANO.CFG"
 start_pane 80 24
 run "$pelvano"
-wait_for "X - Exit Pelvano v1.20" 20
+wait_for "X - Exit Pelvano v1.20"
 keys 1
 wait_for "Enter The FileName [No .FLI] :"
 type_text "held"
 keys Enter
 wait_for_picture
 keys Space
-wait_for "X - Exit Pelvano v1.20" 20
+wait_for "X - Exit Pelvano v1.20"
 keys x
 expect_exit 0
 expect_screen "Pelvano v1.20 By:"

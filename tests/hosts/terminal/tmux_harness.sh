@@ -118,7 +118,7 @@ type_text() { tm send-keys -l "$1"; }
 expect_exit() {
   wait_for "EXIT=$1"
   # The shell writes the modes after the exit code: the file is whole once the prompt is back.
-  wait_until 30 "the terminal's modes after the program ($WORK/stty.after)" "" \
+  wait_until 30 "the terminal's modes after the program ($WORK/stty.after), the prompt back" screen \
     modes_saved_and_prompt || missed
   if ! diff -u "$WORK/stty.before" "$WORK/stty.after" >&2; then
     fail "terminal modes changed"
@@ -128,7 +128,7 @@ expect_exit() {
 }
 
 modes_saved_and_prompt() {
-  [[ -s "$WORK/stty.after" ]] && [[ "$(screen | grep -v '^$' | tail -n 1)" == '$ '* ]]
+  [[ -s "$WORK/stty.after" ]] && [[ "$(screen | grep -v '^[[:space:]]*$' | tail -n 1)" =~ ^\$( |$) ]]
 }
 
 expect_screen() {

@@ -16,7 +16,7 @@ cp "$WORK/PAUSE.FLI" "$WORK/setup-pause/OXTA.DAT"
 play_once() {
   start_pane 100 40
   run "$pelvano"
-  wait_for "X - Exit Pelvano v1.20" 20
+  wait_for "X - Exit Pelvano v1.20"
   keys 1
   wait_for "Enter The FileName [No .FLI] :"
   type_text "$1"
