@@ -2,6 +2,7 @@
 # start_xvfb: an X server of the test's own, on a display number it picks itself and writes to
 # descriptor 3, so that tests running side by side never share one. Needs $work, the array
 # background (the processes the test ends at cleanup) and fail.
+source "$(dirname "${BASH_SOURCE[0]}")/deadlines.sh"
 start_xvfb() {
   another_xvfb xvfb -screen 0 1280x1024x24
   export DISPLAY=$xvfb_display
@@ -18,10 +19,7 @@ another_xvfb() {
     2>"$work/$name.log" &
   xvfb_pid=$!
   background+=("$xvfb_pid")
-  for _ in $(seq 100); do
-    [ -s "$work/$name.display" ] && break
-    sleep 0.1
-  done
-  [ -s "$work/$name.display" ] || fail "Xvfb $* did not start: $(cat "$work/$name.log")"
+  wait_until 60 "Xvfb $* to tell its display" "" test -s "$work/$name.display" ||
+    fail "Xvfb $* did not start: $(cat "$work/$name.log")"
   xvfb_display=":$(head -n 1 "$work/$name.display")"
 }
