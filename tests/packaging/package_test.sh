@@ -7,8 +7,7 @@
 source "$(dirname "$0")/../hosts/terminal/tmux_harness.sh"
 source_dir="$1"
 
-# The test runs alone but on a machine that others may share: at most six build jobs, unless the
-# caller chose a number.
+# At most six build jobs (the slots ctest gives the test), unless the caller chose a number.
 if [[ "${DEB_BUILD_OPTIONS:-}" != *parallel=* ]]; then
   jobs="$(nproc)"
   export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-} parallel=$((jobs < 6 ? jobs : 6))"
