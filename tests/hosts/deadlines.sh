@@ -47,7 +47,7 @@ wait_until() {
 # call_chain: where the wait was called from, the script's own line first.
 call_chain() {
   local i chain=""
-  for ((i = ${#BASH_LINENO[@]} - 2; i >= 2; i--)); do
+  for ((i = ${#BASH_LINENO[@]} - 2; i >= 1; i--)); do
     chain+="${chain:+ < }${BASH_SOURCE[i + 1]##*/}:${BASH_LINENO[i]}"
   done
   echo "$chain"

@@ -9,6 +9,27 @@ start_xvfb() {
   unset WAYLAND_DISPLAY
 }
 
+# start_openbox: openbox on $DISPLAY, its log in $work/openbox.log and its process in
+# $openbox_pid, once it has taken the screen (a window mapped before that gets no frame).
+start_openbox() {
+  openbox >"$work/openbox.log" 2>&1 &
+  openbox_pid=$!
+  background+=("$openbox_pid")
+  wait_until 60 "openbox to take the screen of $DISPLAY" "" openbox_took_screen &&
+    ! process_gone "$openbox_pid" && return 0
+  fail "openbox did not take the screen of $DISPLAY ($(openbox_state)): $(cat "$work/openbox.log")"
+}
+openbox_took_screen() {
+  process_gone "$openbox_pid" && return 0  # no use waiting; the caller sees why
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+openbox_state() {
+  local server=answering
+  xdpyinfo >/dev/null 2>&1 || server="not answering"
+  if process_gone "$openbox_pid"; then echo "openbox ended; the X server is $server"; else
+    echo "openbox runs; the X server is $server"; fi
+}
+
 # another_xvfb NAME XVFB_OPTION...: one more X server, its log in $work/NAME.log; its display in
 # $xvfb_display and its process in $xvfb_pid. $xvfb_launcher, if set, is the command it runs
 # under (such as `unshare --ipc`, which execs the server in the same process).

@@ -165,11 +165,7 @@ finish
 
 command -v openbox >/dev/null || { echo "passed (no openbox: full screen not tried)"; exit 0; }
 echo "--- under a window manager: f for full screen and back, --fullscreen"
-openbox >"$work/openbox.log" 2>&1 &
-background+=("$!")
-wm_took_screen() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-wait_until 60 "openbox to take the screen" "" wm_took_screen ||
-  fail "openbox did not take the screen: $(cat "$work/openbox.log")"
+start_openbox
 start "$pelvano" --window --loop "$work/steps.fli"
 windowed=$(size)
 key f

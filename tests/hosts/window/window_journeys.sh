@@ -185,13 +185,7 @@ done
 
 if command -v openbox >/dev/null && [ -x "$bin/window_close_request" ]; then
   step "under a window manager: a framed window that fits, Alt+Enter for full screen"
-  openbox >"$work/openbox.log" 2>&1 &
-  openbox_pid=$!
-  background+=("$openbox_pid")
-  # A window mapped before the window manager has taken the screen would get no frame.
-  wm_took_screen() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-  wait_until 60 "openbox to take the screen" "" wm_took_screen ||
-    fail "openbox did not take the screen: $(cat "$work/openbox.log")"
+  start_openbox
   start demo-wm "$work" "$bin/window_demo_flow"
   wait_for text "$work/demo/text.dump"
   size=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
