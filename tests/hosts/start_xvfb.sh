@@ -10,13 +10,22 @@ start_xvfb() {
 }
 
 # start_openbox: openbox on $DISPLAY, its log in $work/openbox.log and its process in
-# $openbox_pid, once it has taken the screen (a window mapped before that gets no frame).
+# $openbox_pid, once it has taken the screen (a window mapped before that gets no frame). An
+# openbox that ends as it starts, unable to open a display that answers (now and then on a loaded
+# machine), is started again, twice at most.
 start_openbox() {
-  openbox >"$work/openbox.log" 2>&1 &
-  openbox_pid=$!
-  background+=("$openbox_pid")
-  wait_until 60 "openbox to take the screen of $DISPLAY" "" openbox_took_screen &&
-    ! process_gone "$openbox_pid" && return 0
+  local attempt
+  for attempt in 1 2 3; do
+    openbox >"$work/openbox.log" 2>&1 &
+    openbox_pid=$!
+    background+=("$openbox_pid")
+    if wait_until 60 "openbox to take the screen of $DISPLAY" "" openbox_took_screen &&
+      ! process_gone "$openbox_pid"; then
+      return 0
+    fi
+    process_gone "$openbox_pid" && xdpyinfo >/dev/null 2>&1 || break
+    echo "openbox ended as it started (attempt $attempt): $(cat "$work/openbox.log")" >&2
+  done
   fail "openbox did not take the screen of $DISPLAY ($(openbox_state)): $(cat "$work/openbox.log")"
 }
 openbox_took_screen() {
