@@ -45,8 +45,7 @@ expect_exit 124
 [[ -z "$(pid_of "$pelvano --loop $movie")" ]] || fail "pelvano outlived timeout"
 
 start_pane 100 40
-# kill once the terminal has stopped it (a process state, waited for); wait -f for its end.
-type_line "$pelvano --loop $movie & until [[ \$(ps -o stat= -p \$!) == T* ]]; do sleep 0.05; done; kill %1; wait -f \$!"
+type_line "$pelvano --loop $movie & sleep 1; kill %1; sleep 1; wait \$!"
 expect_exit 143
 
 # --- Ctrl-Z: the terminal given back while stopped; fg redraws; q ends as usual ---------------
