@@ -7,8 +7,7 @@
 source "$(dirname "$0")/../hosts/terminal/tmux_harness.sh"
 source_dir="$1"
 
-# The test runs alone but on a machine that others may share: at most six build jobs, unless the
-# caller chose a number.
+# At most six build jobs (the slots ctest gives the test), unless the caller chose a number.
 if [[ "${DEB_BUILD_OPTIONS:-}" != *parallel=* ]]; then
   jobs="$(nproc)"
   export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-} parallel=$((jobs < 6 ? jobs : 6))"
@@ -27,15 +26,13 @@ dpkg-deb -x "${debs[0]}" "$root"
 bin="$root/usr/bin"
 share="$root/usr/share/pelvano"
 
-# wait_for_picture WHAT: within ten seconds the pane shows a picture of many colours (drawn in
-# direct colour), as the waves and the intro are, and not a text screen.
+# wait_for_picture WHAT: until the pane shows a picture of many colours (drawn in direct colour),
+# as the waves and the intro are, and not a text screen.
 wait_for_picture() {
-  local tries=200
-  until (($(tm capture-pane -p -e | grep -oE '48;2;[0-9]+;[0-9]+;[0-9]+' | sort -u | wc -l) >= 16))
-  do
-    ((--tries > 0)) || { fail "$1: no picture"; return; }
-    sleep 0.05
-  done
+  wait_until 30 "$1: a picture of 16 colours or more" screen many_colours || missed
+}
+many_colours() {
+  (($(tm capture-pane -p -e | grep -oE '48;2;[0-9]+;[0-9]+;[0-9]+' | sort -u | wc -l) >= 16))
 }
 
 # --- options and exit codes of every program ---------------------------------------------------
@@ -105,7 +102,7 @@ mkdir "$WORK/fresh"
 EXTRA_ENV="COLORTERM=truecolor" start_pane 100 40
 run "cd $WORK/fresh && \"$bin/pelvano-setup\""
 wait_for_picture "pelvano-setup: the intro"
-wait_for "           2 - Play Once, then quit" 20
+wait_for "           2 - Play Once, then quit"
 type_text 2
 keys Enter
 expect_exit 0
@@ -114,7 +111,7 @@ expect_exit 0
 EXTRA_ENV="COLORTERM=truecolor" start_pane 100 40
 run "cd $WORK/fresh && \"$bin/pelvano\""
 wait_for_picture "pelvano: the intro"
-wait_for "X - Exit Pelvano v1.20" 20
+wait_for "X - Exit Pelvano v1.20"
 keys x
 expect_exit 0
 

@@ -56,12 +56,9 @@ green=$'48;2;0;255;0'
 red=$'48;2;255;0;0'
 # wait_for_colour SGR: until the pane shows the picture in that direct colour.
 wait_for_colour() {
-  local tries=200
-  until grep -qF -- "$1" <<<"$(tm capture-pane -p -e)"; do
-    ((--tries > 0)) || { fail "no picture in $1"; screen >&2; return 1; }
-    sleep 0.05
-  done
+  wait_until 30 "the picture in $1" screen pane_shows_colour "$1" || missed
 }
+pane_shows_colour() { grep -qF -- "$1" <<<"$(tm capture-pane -p -e)"; }
 errors_are() {
   local got
   got="$(cat "$WORK/err")"
@@ -121,7 +118,7 @@ ln -s "$WORK/tree/bin/pelvano-setup" "$WORK/links/pelvano-setup"
 EXTRA_ENV="COLORTERM=truecolor" start_pane 100 40
 run "cd $WORK/dos && $WORK/links/pelvano-setup 2>$WORK/err"
 wait_for_colour "$white"
-wait_for "           2 - Play Once, then quit" 20
+wait_for "           2 - Play Once, then quit"
 type_text 2
 keys Enter
 expect_exit 0
@@ -130,7 +127,7 @@ errors_are ""
 EXTRA_ENV="COLORTERM=truecolor" start_pane 100 40
 run "cd $WORK/dos && $WORK/links/pelvano 2>$WORK/err"
 wait_for_colour "$white"
-wait_for "X - Exit Pelvano v1.20" 20
+wait_for "X - Exit Pelvano v1.20"
 keys x
 expect_exit 0
 errors_are ""
@@ -140,7 +137,7 @@ cp "$WORK/green.fli" "$WORK/dos/oxta.dat"
 EXTRA_ENV="COLORTERM=truecolor" start_pane 100 40
 run "cd $WORK/dos && $WORK/links/pelvano 2>$WORK/err"
 wait_for_colour "$green"
-wait_for "X - Exit Pelvano v1.20" 20
+wait_for "X - Exit Pelvano v1.20"
 keys x
 expect_exit 0
 

@@ -46,11 +46,7 @@ colour_of() {
 }
 shows_colour() { grep -qF -- "$(colour_of "$1")" <<<"$(tm capture-pane -p -e)"; }
 wait_for_frame() {
-  local tries=100
-  until shows_colour "$1"; do
-    ((--tries > 0)) || { fail "frame $1 not shown"; screen >&2; return 1; }
-    sleep 0.05
-  done
+  wait_until 30 "frame $1 ($(colour_of "$1"))" screen shows_colour "$1" || missed
 }
 # The frame the status line tells.
 status_frame() { grep -oE 'frame [0-9]+ / 20' <<<"$(screen)" | head -1 | awk '{ print $2 }'; }
@@ -63,7 +59,7 @@ wait_for "paused  looping"
 paused="$(status_frame)"
 wait_for_frame "$paused"
 before="$(tm capture-pane -p -e)"
-sleep 1
+sleep 1  # five frames' time to move, which it must not take
 [[ "$(tm capture-pane -p -e)" == "$before" ]] || fail "the picture moved while paused"
 # Frames 1 and 20 have neighbours on one side only: the test is of the middle.
 if ((paused == 1 || paused >= 19)); then keys Home . .; paused=3; wait_for "frame 3 / 20"; fi

@@ -10,6 +10,7 @@ work=$2
 rm -rf "$work"
 mkdir -p "$work"
 background=()
+source "$(dirname "$0")/../hosts/deadlines.sh"
 source "$(dirname "$0")/../hosts/end_own_processes.sh"
 cleanup() {
   end_own_processes "${background[@]}"
@@ -59,7 +60,7 @@ rgb_of() {  # frame k's colour as the VGA shows it, as convert names it
   local r=$((($1 * 6) % 64)) g=$((63 - $1)) b=20
   echo "srgb($(((r * 255 + 31) / 63)),$(((g * 255 + 31) / 63)),$(((b * 255 + 31) / 63)))"
 }
-shoot() { timeout 10 xwd -silent -id "$window" | convert xwd:- "$work/shot.ppm"; }
+shoot() { timeout "$(scaled 30)" xwd -silent -id "$window" | convert xwd:- "$work/shot.ppm"; }
 pixel() { convert "$work/shot.ppm" -format "%[pixel:p{$1,$2}]" info:; }
 size() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }'; }
 title() { xdotool getwindowname "$window"; }
@@ -75,34 +76,30 @@ middle_pixel() {
   geometry=$(size)
   pixel $((${geometry%x*} / 2)) $((${geometry#*x} / 3))
 }
+shows_frame() { [ "$(middle_pixel)" = "$(rgb_of "$1")" ]; }
 wait_for_frame() {
-  for _ in $(seq 100); do
-    [ "$(middle_pixel)" = "$(rgb_of "$1")" ] && return 0
-    sleep 0.05
-  done
-  fail "frame $1 not shown: the window shows $(middle_pixel)"
+  wait_until 30 "frame $1 ($(rgb_of "$1")) in the middle of the window" middle_pixel \
+    shows_frame "$1" || fail "frame $1 not shown"
 }
+title_says() { [[ "$(title)" == *"$1"* ]]; }
 wait_for_title() {
-  for _ in $(seq 100); do
-    [[ "$(title)" == *"$1"* ]] && return 0
-    sleep 0.05
-  done
-  fail "the title never said '$1': '$(title)'"
+  wait_until 30 "the title to say '$1'" title title_says "$1" || fail "the title never said '$1'"
 }
-key() { timeout 10 xdotool key --delay 40 "$@"; }
+size_is() { [ "$(size)" = "$1" ]; }
+wait_for_size() {
+  wait_until 30 "a window of $1" size size_is "$1" || fail "$2: the window is $(size), not $1"
+}
+key() { timeout "$(scaled 30)" xdotool key --delay 40 "$@"; }
 start() {
   "$@" >"$work/out" 2>"$work/err" &
   app_pid=$!
   background+=("$app_pid")
-  window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null |
-    head -n 1) || fail "no window ($(cat "$work/err"))"
-  timeout 10 xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+  window=$(timeout "$(scaled 60)" xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null |
+    head -n 1) || fail "no window within $(scaled 60) s ($(cat "$work/err"))"
+  timeout "$(scaled 30)" xdotool windowfocus --sync "$window" || fail "cannot focus the window"
 }
 finish() {
-  for _ in $(seq 100); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  wait_until 30 "pelvano to end" "" process_gone "$app_pid" || fail "pelvano did not end"
   local code=0
   wait "$app_pid" || code=$?
   [ "$code" = 0 ] || fail "pelvano ended with $code: $(cat "$work/err")"
@@ -123,7 +120,7 @@ fi
 wait_for_frame "$paused"
 shoot
 cp "$work/shot.ppm" "$work/paused.ppm"
-sleep 1
+sleep 1  # five frames' time to move, which it must not take
 shoot
 cmp -s "$work/shot.ppm" "$work/paused.ppm" || fail "the picture moved while paused"
 # The status line is drawn below the picture, grey on black, in the window's last rows.
@@ -153,45 +150,32 @@ export DISPLAY=$xvfb_display
 start "$pelvano" --window --loop "$work/steps.fli"
 key space
 wait_for_title "paused  looping - pelvano"
-shown=
-for _ in $(seq 50); do
-  shoot
-  status_row_shown && shown=yes && break
-  sleep 0.1
-done
-[ -n "$shown" ] || fail "no status line below the picture drawn by SDL"
+shot_shows_status_row() { shoot && status_row_shown; }
+wait_until 30 "the status line below the picture drawn by SDL" "" shot_shows_status_row ||
+  fail "no status line below the picture drawn by SDL"
 key q
 finish
 export DISPLAY=$main_display
 
 echo "--- a large FLC opens a window of its size"
 start "$pelvano" --window --loop "$work/big.flc"
-for _ in $(seq 50); do [ "$(size)" = 1024x768 ] && break; sleep 0.1; done
-[ "$(size)" = 1024x768 ] || fail "a 1024 x 768 FLC in a window of $(size)"
+wait_for_size 1024x768 "a 1024 x 768 FLC"
 key Escape
 finish
 
 command -v openbox >/dev/null || { echo "passed (no openbox: full screen not tried)"; exit 0; }
 echo "--- under a window manager: f for full screen and back, --fullscreen"
-openbox >"$work/openbox.log" 2>&1 &
-background+=("$!")
-for _ in $(seq 300); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+start_openbox
 start "$pelvano" --window --loop "$work/steps.fli"
 windowed=$(size)
 key f
-for _ in $(seq 50); do [ "$(size)" = 1280x1024 ] && break; sleep 0.1; done
-[ "$(size)" = 1280x1024 ] || fail "f: the window is $(size), not the full screen"
+wait_for_size 1280x1024 "f"
 key f
-for _ in $(seq 50); do [ "$(size)" = "$windowed" ] && break; sleep 0.1; done
-[ "$(size)" = "$windowed" ] || fail "f again: the window is $(size), not $windowed"
+wait_for_size "$windowed" "f again"
 key q
 finish
 start "$pelvano" --window --fullscreen --loop "$work/steps.fli"
-for _ in $(seq 50); do [ "$(size)" = 1280x1024 ] && break; sleep 0.1; done
-[ "$(size)" = 1280x1024 ] || fail "--fullscreen gave a window of $(size)"
+wait_for_size 1280x1024 "--fullscreen"
 key q
 finish
 echo passed

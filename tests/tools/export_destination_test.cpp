@@ -63,13 +63,6 @@ struct Exporter {
   const char* name;
   std::vector<std::string> before_file;  // the program and its options
 };
-const std::vector<Exporter>& Exporters() {
-  static const std::vector<Exporter> exporters = {
-      {"fli2gif", {FLI2GIF_PATH}},
-      {"fli2png --size", {FLI2PNG_PATH, "--size", "48"}},
-  };
-  return exporters;
-}
 
 fw::Bytes Bars() {
   std::vector<fw::Picture> pictures;
@@ -109,7 +102,36 @@ class ExportDestination : public ::testing::TestWithParam<bool> {
     animation_ = work_ / "bars.fli";
     fw::WriteFile(animation_, Bars());
     Own(animation_);
+    fli2gif_ = FLI2GIF_PATH;
+    fli2png_ = FLI2PNG_PATH;
+    if (as_nobody_) {
+      // The build tree may lie in a folder only its owner can enter (a private CI folder, a
+      // home): nobody runs copies beside its work folder, which it can reach.
+      const fs::path programs = folder_.path() / "programs";
+      fs::create_directory(programs);
+      fs::permissions(programs, fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+      for (fs::path* program : {&fli2gif_, &fli2png_}) {
+        const fs::path copy = programs / program->filename();
+        fs::copy_file(*program, copy);
+        fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read |
+                                  fs::perms::others_exec);
+        *program = copy;
+      }
+      const CommandResult reach = Shell({"fli2gif", {"test", "-x", fli2gif_.string(), "-a", "-x",
+                                                    fli2png_.string(), "-a", "-r"}},
+                                        "\"${P[@]}\" && test -w .");
+      if (reach.exit_code != 0) {
+        GTEST_SKIP() << "nobody cannot reach " << folder_.path()
+                     << " (a temporary folder inside a private one?)";
+      }
+    }
+    exporters_ = {{"fli2gif", {fli2gif_.string()}},
+                  {"fli2png --size", {fli2png_.string(), "--size", "48"}}};
   }
+  const std::vector<Exporter>& Exporters() const { return exporters_; }
   void Own(const fs::path& path) {
     if (as_nobody_) {
       ASSERT_EQ(::lchown(path.c_str(), kNobody, kNoGroup), 0) << path;
@@ -168,6 +190,9 @@ class ExportDestination : public ::testing::TestWithParam<bool> {
   }
 
   bool as_nobody_ = false;
+  fs::path fli2gif_;  // the programs as the test's user runs them
+  fs::path fli2png_;
+  std::vector<Exporter> exporters_;
   TempFolder folder_;
   fs::path work_;
   fs::path animation_;
@@ -440,7 +465,7 @@ void Interrupt(pid_t pid, int signal_number, const std::function<bool()>& begun,
   while (!begun() && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_TRUE(begun()) << "the export had not begun";
+  EXPECT_TRUE(begun()) << "the export had not begun within 20 s";
   std::this_thread::sleep_for(moment);
   ::kill(pid, signal_number);
   int status = 0;
@@ -479,7 +504,7 @@ TEST_P(ExportDestination, ASignalDuringAFolderExportLeavesOnlyWholePictures) {
   const fs::path out_dir = work_ / "frames";
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE("signal " + std::to_string(signal_number));
-    const pid_t pid = Spawn({FLI2PNG_PATH, animation_.string(), out_dir.string()});
+    const pid_t pid = Spawn({fli2png_.string(), animation_.string(), out_dir.string()});
     ASSERT_GT(pid, 0);
     // Once the first pictures are on their way, and a moment more.
     Interrupt(pid, signal_number,

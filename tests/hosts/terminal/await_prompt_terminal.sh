@@ -4,13 +4,14 @@
 # still starting, or one a loaded machine starves, answers later, and would be drawn in half
 # blocks. One query at a time, each answer awaited, so that none is left over for the program to
 # take for the terminal's answer to its own queries. Each round trip, in microseconds, is added to
-# LOG; after 30 s it gives up and the program meets the terminal as it is.
+# LOG; after 30 s (scaled) it gives up and the program meets the terminal as it is.
 #
 #   await_prompt_terminal.sh LOG
 log=$1
+source "$(dirname "$0")/../deadlines.sh"
 saved=$(stty -g)
 stty -icanon -echo
-deadline=$((SECONDS + 30))
+deadline=$((SECONDS + $(scaled 30)))
 while ((SECONDS < deadline)); do
   sent=${EPOCHREALTIME/[.,]/}
   printf '\e[c'

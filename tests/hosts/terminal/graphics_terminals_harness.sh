@@ -9,6 +9,7 @@ harness_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 rm -rf "$work"
 mkdir -p "$work"
 background=()
+source "$harness_dir/../deadlines.sh"
 source "$harness_dir/../end_own_processes.sh"
 cleanup() {
   end_own_processes "${background[@]}"
@@ -49,7 +50,8 @@ echo \$? >'$case_dir/code.tmp'
 awk -v from="\$started" -v to="\$(date +%s.%N)" 'BEGIN { print to - from }' >'$case_dir/seconds'
 stty -a >'$case_dir/stty.after'
 mv '$case_dir/code.tmp' '$case_dir/code'
-sleep 30
+# The window stays until the test ends the terminal, for what it is to show after the program.
+sleep $(scaled 600)
 SCRIPT
   # A terminal that ends while it starts (kitty on a loaded machine, now and then) is started
   # once more; one that shows no window is a failure that says so.
@@ -83,10 +85,10 @@ SCRIPT
 }
 
 # find_window: the terminal's visible window, focused, in $window; fails when there is none
-# within 30 s or the terminal has ended. A terminal may show a window of its own while it starts
+# within 60 s (scaled) or the terminal has ended. A terminal may show a window of its own while it starts
 # and then replace it (kitty on a loaded machine), so a window that has gone is looked for again.
 find_window() {
-  local deadline=$((SECONDS + 30))
+  local deadline=$((SECONDS + $(scaled 60)))
   window=
   while ((SECONDS < deadline)); do
     window=$(xdotool search --onlyvisible --pid "$terminal_pid" 2>/dev/null | tail -n 1) || window=
@@ -110,10 +112,7 @@ screen_text() {
     xterm)
       rm -f "$case_dir/printed"
       xdotool key ctrl+F12
-      for _ in $(seq 20); do
-        [ -s "$case_dir/printed" ] && break
-        sleep 0.05
-      done
+      wait_until 10 "xterm to print its screen" "" test -s "$case_dir/printed" || true
       cat "$case_dir/printed" 2>/dev/null || true
       ;;
     kitty)
@@ -123,17 +122,19 @@ screen_text() {
 }
 
 wait_for_text() {
-  local text deadline=$((SECONDS + 30))
+  local text deadline=$((SECONDS + $(scaled 60)))
   while ((SECONDS < deadline)); do
     text=$(screen_text)
     grep -qF -- "$1" <<<"$text" && return 0
     sleep 0.1
   done
+  echo "---- last seen ----" >&2
   echo "$text" >&2
-  fail "$kind: the terminal never showed: $1"
+  echo "-------------------" >&2
+  fail "$kind: the terminal never showed, within $(scaled 60) s: $1"
 }
 
-shoot() { timeout 10 xwd -silent -id "$window" 2>/dev/null | convert xwd:- "png:$1" 2>/dev/null; }
+shoot() { timeout "$(scaled 30)" xwd -silent -id "$window" 2>/dev/null | convert xwd:- "png:$1" 2>/dev/null; }
 
 # shoot_or_find NAME: a screenshot of the window in NAME; where there is none, the window is looked
 # for again (it may have been replaced) and the caller tries once more.
@@ -153,7 +154,7 @@ answer_times() {
 # $shown_picture.
 shown_picture=
 wait_for_picture() {
-  local verdict="" deadline=$((SECONDS + 30))
+  local verdict="" deadline=$((SECONDS + $(scaled 60)))
   while ((SECONDS < deadline)); do
     if ! shoot_or_find "$case_dir/shot.png"; then
       verdict="no screenshot of window $window"
@@ -167,12 +168,12 @@ wait_for_picture() {
     fi
     sleep 0.2
   done
-  fail "$kind: the held picture was not shown: $verdict (see $case_dir/shot.png; $(answer_times))"
+  fail "$kind: the held picture was not shown within $(scaled 60) s: $verdict (see $case_dir/shot.png; $(answer_times))"
 }
 
 # wait_for_no_picture: until a screenshot shows nothing of the held picture (the program ended).
 wait_for_no_picture() {
-  local verdict="" deadline=$((SECONDS + 30))
+  local verdict="" deadline=$((SECONDS + $(scaled 60)))
   while ((SECONDS < deadline)); do
     if ! shoot_or_find "$case_dir/after.png"; then
       verdict="no screenshot of window $window"
@@ -182,7 +183,7 @@ wait_for_no_picture() {
     [ "$verdict" = "no picture in the screenshot" ] && return 0
     sleep 0.2
   done
-  fail "$kind: the picture stayed after the program: $verdict (see $case_dir/after.png)"
+  fail "$kind: the picture stayed after the program, $(scaled 60) s: $verdict (see $case_dir/after.png)"
 }
 
 type_keys() {
@@ -192,12 +193,8 @@ type_keys() {
 
 # finish EXPECTED_CODE: the program's exit code and the terminal's modes afterwards.
 finish() {
-  local deadline=$((SECONDS + 30))
-  while ((SECONDS < deadline)); do
-    [ -f "$case_dir/code" ] && break
-    sleep 0.1
-  done
-  [ -f "$case_dir/code" ] || fail "$kind: the program did not end"
+  wait_until 60 "$kind: the program's end ($case_dir/code)" screen_text test -f "$case_dir/code" ||
+    fail "$kind: the program did not end"
   [ "$(cat "$case_dir/code")" = "$1" ] ||
     fail "$kind: exit code $(cat "$case_dir/code"), not $1: $(cat "$case_dir/err")"
   # The size aside, which a test may change.

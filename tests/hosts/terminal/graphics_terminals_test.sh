@@ -34,6 +34,25 @@ expect_centred() {
     fail "$kind: the $shown_picture is not in the middle of ${shot_width}x${shot_height}"
 }
 
+# small_menu_drawn: a screenshot (menu.png) shows the menu drawn at least 300 pixels wide, and
+# the terminal's text holds none of it.
+small_menu_drawn() {
+  shoot "$case_dir/menu.png" || return 1
+  drawn=$(convert "$case_dir/menu.png" -fuzz 10% -trim -format '%w' info:)
+  ((drawn >= 300)) && ! screen_text | grep -qF "Exit Pelvano"
+}
+small_menu_seen() {
+  echo "drawn ${drawn:-?} pixels wide; the terminal's text:"
+  screen_text
+}
+# screen_changed_from SHOT: a screenshot differs from SHOT.
+screen_changed_from() {
+  shoot "$case_dir/now.png" || return 1
+  local differing
+  differing=$(compare -metric AE "$1" "$case_dir/now.png" null: 2>&1 || true)
+  [[ "$differing" =~ ^[0-9]+$ ]] && ((differing > 0))
+}
+
 mkdir -p "$work/player"
 "$bin/make_terminal_animations" "$work/animations" >/dev/null
 cp "$animations/OXTA.DAT" "$work/player/"
@@ -111,19 +130,19 @@ WAYS
   start_terminal "$terminal" "$terminal-small" "sh -c 'cd $work/$terminal-small && exec $bin/pelvano'"
   wait_for_text "1 - Play FLi File"
   xdotool windowsize "$window" 480 300
-  sleep 1
   # The menu in pixels across the window, none of it left as text.
-  shoot "$case_dir/menu.png"
-  drawn=$(convert "$case_dir/menu.png" -fuzz 10% -trim -format '%w' info:)
-  ((drawn >= 300)) || fail "$terminal: the small menu is $drawn pixels wide (see $case_dir/menu.png)"
-  if screen_text | grep -qF "Exit Pelvano"; then fail "$terminal: the small menu is text, cut off"; fi
+  wait_until 60 "$terminal: the small menu drawn at least 300 pixels wide, not as text" \
+    small_menu_seen small_menu_drawn ||
+    fail "$terminal: the small menu is not drawn across the window (see $case_dir/menu.png)"
+  # The prompt (a picture too) in place of the menu; what is typed meanwhile waits for it.
   xdotool key 1
-  sleep 1
+  wait_until 60 "$terminal: the screen to change from the menu" "" \
+    screen_changed_from "$case_dir/menu.png" || fail "$terminal: no prompt after 1"
   xdotool type --delay 30 "held"
   xdotool key Return
   wait_for_picture
   xdotool key space
-  sleep 1
+  wait_for_no_picture
   xdotool key x
   finish 0
   stop_terminal

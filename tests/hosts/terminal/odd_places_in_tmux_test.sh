@@ -18,17 +18,23 @@ type_line() {
 }
 
 # --- After su: the terminal is root's (mode 620), opened through /dev/tty or the descriptors
-# the program was given ---------------------------------------------------------------------
-if [[ "$(id -u)" == 0 ]] && su nobody -s /bin/sh -c "test -x $pelvano -a -r $movie" 2>/dev/null; then
+# the program was given. nobody runs a copy in $WORK: the build may lie in a folder only its
+# owner can enter. ------------------------------------------------------------------------------
+if [[ "$(id -u)" == 0 ]]; then
+  mkdir -m 755 "$WORK/programs"
+  install -m 755 "$pelvano" "$WORK/programs/pelvano"
+fi
+copy="$WORK/programs/pelvano"
+if [[ "$(id -u)" == 0 ]] && su nobody -s /bin/sh -c "test -x $copy -a -r $movie" 2>/dev/null; then
   for how in "" "setsid -w"; do
     start_pane 100 40
-    run "su nobody -s /bin/sh -c \"$how $pelvano --loop $movie\""
+    run "su nobody -s /bin/sh -c \"$how $copy --loop $movie\""
     wait_for_picture || fail "su nobody ($how): no picture"
     keys q
     expect_exit 0
   done
 else
-  echo "SKIP: su nobody: not root, or nobody cannot run $pelvano"
+  echo "SKIP: su nobody: not root, or nobody cannot reach $WORK (a temporary folder inside a private one?)"
 fi
 
 # --- In the background: stopped by the terminal, then ended by timeout's SIGTERM, or by kill --
@@ -63,6 +69,8 @@ run "$pelvano --loop $movie"
 wait_for_picture
 # Alt+Enter (ESC CR), a window's full-screen key, is no Esc here: the playback goes on.
 keys -H 1b 0d
+wait_for_keys_taken
+# A moment to end, which it must not take.
 sleep 0.5
 [[ -n "$(pid_of "$pelvano --loop $movie")" ]] || fail "Alt+Enter ended the playback"
 keys q
@@ -71,14 +79,14 @@ expect_exit 0
 printf '1\r\n' >"$WORK/PELVANO.CFG"
 start_pane 80 24
 run "$pelvano"
-wait_for "X - Exit Pelvano v1.20" 20
+wait_for "X - Exit Pelvano v1.20"
 keys 1
 wait_for "Enter The FileName [No .FLI] :"
 type_text "held"
 keys Enter
 wait_for_picture
 keys Space
-wait_for "X - Exit Pelvano v1.20" 20
+wait_for "X - Exit Pelvano v1.20"
 keys x
 expect_exit 0
 expect_screen "Pelvano v1.20 By:"

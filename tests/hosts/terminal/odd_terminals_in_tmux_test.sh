@@ -28,10 +28,8 @@ while IFS='|' read -r how shown program; do
   run "printf %s%s BEFORE- RUN; $how ${!program} 2>$WORK/stderr; code=\$?; printf %s%s AFTER- RUN; (exit \$code)"
   expect_exit 1
   # The pipe's reader may still be writing what the pane showed.
-  for _ in $(seq 100); do
-    grep -qF "AFTER-RUN" "$WORK/refused.bytes" 2>/dev/null && break
-    sleep 0.05
-  done
+  wait_until 30 "the pane's bytes to reach $WORK/refused.bytes" "" \
+    grep -qF "AFTER-RUN" "$WORK/refused.bytes" || missed
   tm pipe-pane
   want="$(refusal "$(basename "${!program}")" "$shown")"
   [[ "$(cat "$WORK/stderr")" == "$want" ]] || fail "$how: '$(cat "$WORK/stderr")', not '$want'"

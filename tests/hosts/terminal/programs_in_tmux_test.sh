@@ -57,7 +57,7 @@ printf '1\r\n' >"$WORK/PELVANO.CFG"
 chmod a-w "$WORK/MOVIE.FLI"  # read-only: nothing is written to an animation, so it plays
 EXTRA_ENV="COLORTERM=truecolor" start_pane 100 40
 run "$pelvano"
-wait_for "X - Exit Pelvano v1.20" 20
+wait_for "X - Exit Pelvano v1.20"
 # The menu's items at column 25 of rows 10-12, the bar (white) on the first.
 [[ "$(row_from 10 25)" == "1 - Play FLi File "* ]] || fail "menu row 10: $(row_from 10 25)"
 [[ "$(row_from 11 25)" == "2 - Pelvano Info "* ]] || fail "menu row 11: $(row_from 11 25)"
@@ -68,18 +68,14 @@ wait_for "Enter The FileName [No .FLI] :"
 type_text "movie"
 keys Enter
 # The picture, in direct colour: the bar of the animation is white.
-tries=100
-until grep -q $'48;2;255;255;255' <<<"$(tm capture-pane -p -e)" || ((--tries == 0)); do
-  sleep 0.05
-done
-((tries > 0)) || fail "no picture in direct colour"
+wait_for_match '48;2;255;255;255' -e
 keys Escape
-wait_for "X - Exit Pelvano v1.20" 10
+wait_for "X - Exit Pelvano v1.20"
 keys 2
 wait_for "Hit Any Key"
 expect_screen "Pelvano v1.20"
 keys Space
-wait_for "X - Exit Pelvano v1.20" 10
+wait_for "X - Exit Pelvano v1.20"
 keys x
 expect_exit 0
 grep -qE '^Pelvano v1\.20 By: .+\[.+\]$' <<<"$(screen)" || fail "no credits line on the main screen"
@@ -88,12 +84,12 @@ grep -qE '^Pelvano v1\.20 By: .+\[.+\]$' <<<"$(screen)" || fail "no credits line
 printf '2\r\n' >"$WORK/PELVANO.CFG"
 start_pane 100 40
 run "$pelvano"
-wait_for "X - Exit Pelvano v1.20" 20
+wait_for "X - Exit Pelvano v1.20"
 keys 1
 wait_for "Enter The FileName [No .FLI] :"
 type_text "cut"
 keys Enter
-wait_for "X - Exit Pelvano v1.20" 10
+wait_for "X - Exit Pelvano v1.20"
 keys x
 expect_exit 0
 if grep -q "Runtime error" <<<"$(screen)"; then fail "a run-time error for a file cut short"; fi
@@ -105,14 +101,14 @@ python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])'
 mv "$WORK/OXTA.DAT" "$WORK/OXTA.KEEP"
 ln -s /dev/zero "$WORK/OXTA.DAT"  # an intro that never ends, were it read
 start_pane 100 40
-run "timeout --foreground 20 $pelvano"
-wait_for "X - Exit Pelvano v1.20" 5
+run "timeout --foreground $(scaled 120) $pelvano"
+wait_for "X - Exit Pelvano v1.20"
 for name in fifo dir sock; do
   keys 1
-  wait_for "Enter The FileName [No .FLI] :" 5
+  wait_for "Enter The FileName [No .FLI] :"
   type_text "$name"
   keys Enter
-  wait_for "X - Exit Pelvano v1.20" 5
+  wait_for "X - Exit Pelvano v1.20"
 done
 keys x
 expect_exit 0
@@ -122,7 +118,7 @@ mv "$WORK/OXTA.KEEP" "$WORK/OXTA.DAT"
 mv "$WORK/PELVANO.CFG" "$WORK/PELVANO.KEEP"
 mkfifo "$WORK/PELVANO.CFG"
 start_pane 100 40
-run "timeout --foreground 20 $pelvano"
+run "timeout --foreground $(scaled 120) $pelvano"
 expect_exit 2
 expect_screen "Invalid Config File, Please Run Setup.Exe"
 rm "$WORK/PELVANO.CFG"
@@ -166,10 +162,10 @@ if mount --bind "$source_folder" "$ro" 2>"$WORK/mount.err"; then
   trap 'umount "$ro" 2>/dev/null || true; cleanup' EXIT
   if mount -o remount,bind,ro "$ro" 2>"$WORK/mount.err"; then
     start_pane 100 40
-    run "timeout --foreground 20 $pelvano $ro/MOVIE.FLI"
+    run "timeout --foreground $(scaled 120) $pelvano $ro/MOVIE.FLI"
     expect_exit 0
     start_pane 100 40
-    run "cd $ro && timeout --foreground 20 $setup"
+    run "cd $ro && timeout --foreground $(scaled 120) $setup"
     wait_for "           2 - Play Once, then quit"
     type_text "1"
     keys Enter

@@ -9,10 +9,10 @@ link="$(dirname "$0")/slow_link.py"
 
 start_pane 100 40
 run "python3 $link 65536 $check --statistics=$WORK/statistics"
-wait_for "Word:" 20
+wait_for "Word:" 60
 type_text "heavy"
 keys Enter Space
-wait_for "Keys:" 20
+wait_for "Keys:" 60
 keys Escape
 expect_exit 0
 

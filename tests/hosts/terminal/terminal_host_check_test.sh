@@ -35,7 +35,7 @@ keys -H 1b 4f 41 1b 5b 31 7e 1b 5b 34 7e 1b 5b 31 3b 35 43 1b 4f 50 1b 5b 31 31 
 wait_for "key 00 48 key 00 47 key 00 4F key 00 4D key 00 3B key 00 3B key 08 0E"
 # Shrunk below the text screen and grown again: the whole screen comes back.
 tm resize-window -x 60 -y 20
-sleep 0.3
+sleep 0.3  # a moment at the small size; what is checked is that all of it comes back
 tm resize-window -x 100 -y 40
 wait_for "key 00 4F key 00 49 key 00 51"
 keys Escape
@@ -121,9 +121,9 @@ keys Enter
 wait_for "Word:"
 pid="$(pid_of "$check")"
 tm kill-server
-tries=600
-while [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null && ((--tries > 0)); do sleep 0.05; done
-if [[ -z "$pid" ]] || kill -0 "$pid" 2>/dev/null; then fail "the program outlived its terminal"; fi
+[[ -n "$pid" ]] || fail "the program is not running"
+[[ -z "$pid" ]] || wait_until 30 "the program ($pid) to end with its terminal" "" \
+  process_gone "$pid" || fail "the program outlived its terminal"
 
 # --- Speed 0: every frame is held long enough to be seen -------------------------------------
 # ZERO.FLI's 60 frames differ from each other, and its ring frame from the last.
@@ -147,7 +147,7 @@ wait_for "Press a key for the picture"
 if grep -qF "Terminal check" <<<"$(screen)"; then fail "the part shown did not follow the cursor"; fi
 keys Space
 wait_for_picture
-wait_for "Keys:" 20
+wait_for "Keys:"
 keys Escape
 expect_exit 0
 

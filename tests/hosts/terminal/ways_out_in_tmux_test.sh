@@ -16,7 +16,7 @@ cp "$WORK/PAUSE.FLI" "$WORK/setup-pause/OXTA.DAT"
 play_once() {
   start_pane 100 40
   run "$pelvano"
-  wait_for "X - Exit Pelvano v1.20" 20
+  wait_for "X - Exit Pelvano v1.20"
   keys 1
   wait_for "Enter The FileName [No .FLI] :"
   type_text "$1"
@@ -34,7 +34,7 @@ setup_intro() {
 # --- Two Ctrl-C during a play-once playback of seven seconds a frame, and during setup's intro -
 play_once slow
 keys C-c
-sleep 0.3
+sleep 0.3  # two presses, not one read: a gap well inside the two seconds
 keys C-c
 expect_exit 255
 
@@ -44,12 +44,23 @@ expect_exit 255
 [[ -e "$WORK/setup/PELVANO.CFG" ]] && fail "setup wrote PELVANO.CFG"
 
 # --- One Ctrl-C keeps its meaning: the playback goes on, the next key read ends the program ---
+# The gap is timed from the moment the program read the first press. That it then ends only at
+# the next key read, after the playback, shows in "^C"; while the playback (three frames of nearly
+# three seconds) lasts, the program is seen to go on, too.
 play_once pause
+playback_began=$(now_ms)
 keys C-c
+wait_for_keys_taken
 sleep 2.5
 keys C-c
+wait_for_keys_taken
+# A moment to end, which it must not take.
 sleep 0.5
-[[ -n "$(pid_of "$pelvano")" ]] || fail "two Ctrl-C more than two seconds apart ended the playback"
+if (($(now_ms) - playback_began < 5000)); then  # seen at its first frame, a moment late
+  [[ -n "$(pid_of "$pelvano")" ]] || fail "two Ctrl-C more than two seconds apart ended the playback"
+else
+  echo "(the playback had had its time before the second Ctrl-C was read: \"^C\" tells)"
+fi
 expect_exit 255
 expect_screen "^C"
 

@@ -6,7 +6,8 @@
 #
 #   window_journeys.sh BIN_DIR WORK_DIR ANIMATIONS_DIR [REAL_FLI_DIR]
 #
-# Every wait is a bounded poll; every program is ended at the end, whatever happened.
+# Every wait is for what the window shows or a process does, until a deadline (tests/hosts/
+# deadlines.sh); every program is ended at the end, whatever happened.
 set -euo pipefail
 
 bin=$1
@@ -17,6 +18,7 @@ real_fli=${4:-}
 rm -rf "$work"
 mkdir -p "$work"
 background=()
+source "$(dirname "$0")/../deadlines.sh"
 source "$(dirname "$0")/../end_own_processes.sh"
 cleanup() {
   end_own_processes "${background[@]}"
@@ -52,40 +54,38 @@ start() {
   (cd "$folder" && exec "$@" >"$work/$name.out" 2>"$work/$name.err") &
   app_pid=$!
   background+=("$app_pid")
-  window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1) ||
-    fail "$name: no window ($(cat "$work/$name.err"))"
-  timeout 10 xdotool windowfocus --sync "$window" || fail "$name: cannot focus the window"
+  window=$(timeout "$(scaled 60)" xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1) ||
+    fail "$name: no window within $(scaled 60) s ($(cat "$work/$name.err"))"
+  timeout "$(scaled 30)" xdotool windowfocus --sync "$window" || fail "$name: cannot focus the window"
 }
 
 # finish NAME EXPECTED_EXIT_CODE: waits for the program's end.
 finish() {
   local name=$1 expected=$2 code=0
-  for _ in $(seq 150); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$app_pid" 2>/dev/null && fail "$name did not end"
+  wait_until 30 "$name to end" "" process_gone "$app_pid" || fail "$name did not end"
   wait "$app_pid" || code=$?
   app_pid=
   [ "$code" = "$expected" ] || fail "$name ended with $code, not $expected: $(cat "$work/$name.err")"
 }
 
-shoot() { timeout 10 xwd -silent -id "$window" | convert xwd:- "ppm:$1"; }
+shoot() { timeout "$(scaled 30)" xwd -silent -id "$window" | convert xwd:- "ppm:$1"; }
 
-# wait_for KIND REFERENCE: polls the window until it shows the reference (window_shot_check).
+# wait_for KIND REFERENCE: until the window shows the reference (window_shot_check).
 wait_for() {
-  local kind=$1 reference=$2 shot verdict=""
-  for _ in $(seq 80); do
-    shot="$work/shot-$((shots++ % 4)).ppm"
-    shoot "$shot" || continue
-    verdict=$("$bin/window_shot_check" "$kind" "$reference" "$shot" "$work/expected.png") && return 0
-    sleep 0.1
-  done
-  convert "$shot" "$work/failed-shot.png"
-  fail "the window never showed $reference: $verdict (see $work/failed-shot.png, expected.png)"
+  shot="" verdict="no screenshot"
+  wait_until 60 "the window to show $2" "" window_shows "$1" "$2" && return 0
+  [ -n "$shot" ] && convert "$shot" "$work/failed-shot.png"
+  fail "the window never showed $2: $verdict (see $work/failed-shot.png, expected.png)"
+}
+# window_shows KIND REFERENCE: a screenshot ($shot) shows it; $verdict says what it shows.
+window_shows() {
+  local next="$work/shot-$((shots++ % 4)).ppm"
+  shoot "$next" || return 1
+  shot=$next
+  verdict=$("$bin/window_shot_check" "$1" "$2" "$shot" "$work/expected.png")
 }
 
-key() { timeout 10 xdotool key --delay 40 "$@"; }
+key() { timeout "$(scaled 30)" xdotool key --delay 40 "$@"; }
 
 step "the host on a display"
 "$bin/window_display_tests" --gtest_brief=1 >"$work/display_tests.log" 2>&1 ||
@@ -99,9 +99,9 @@ wait_for text "$work/demo/text.dump"
 key a shift+a 1 exclam space Up F1 KP_Home BackSpace Tab Escape ctrl+a alt+x Caps_Lock b \
   Caps_Lock shift+Tab KP_Add F10 Return
 wait_for picture "$work/demo/picture.png"
-timeout 10 xdotool windowsize "$window" 1000 600
+timeout "$(scaled 30)" xdotool windowsize "$window" 1000 600
 wait_for picture "$work/demo/picture.png"
-timeout 10 xdotool windowsize "$window" 500 900
+timeout "$(scaled 30)" xdotool windowsize "$window" 500 900
 wait_for picture "$work/demo/picture.png"
 key q
 finish demo 0
@@ -136,7 +136,7 @@ for how in destroy TERM HUP; do
   wait_for text "$work/demo/text.dump"
   case "$how" in
     destroy)
-      timeout 10 xdotool windowclose "$window"
+      timeout "$(scaled 30)" xdotool windowclose "$window"
       expected=255
       ;;
     *)
@@ -175,7 +175,7 @@ for apart in no-extension other-namespace; do
   wait_for text "$work/demo/text.dump"
   key Return  # the text screen takes keys until Enter
   wait_for picture "$work/demo/picture.png"
-  timeout 10 xdotool windowsize "$window" 1000 600
+  timeout "$(scaled 30)" xdotool windowsize "$window" 1000 600
   wait_for picture "$work/demo/picture.png"
   key q
   finish "$apart" 0
@@ -185,19 +185,7 @@ done
 
 if command -v openbox >/dev/null && [ -x "$bin/window_close_request" ]; then
   step "under a window manager: a framed window that fits, Alt+Enter for full screen"
-  openbox >"$work/openbox.log" 2>&1 &
-  openbox_pid=$!
-  background+=("$openbox_pid")
-  # A window mapped before the window manager has taken the screen would get no frame.
-  managed=
-  for _ in $(seq 300); do
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-      managed=yes
-      break
-    fi
-    sleep 0.1
-  done
-  [ -n "$managed" ] || fail "openbox did not take the screen: $(cat "$work/openbox.log")"
+  start_openbox
   start demo-wm "$work" "$bin/window_demo_flow"
   wait_for text "$work/demo/text.dump"
   size=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
@@ -215,7 +203,7 @@ if command -v openbox >/dev/null && [ -x "$bin/window_close_request" ]; then
   # A framed window destroyed from outside, under the window manager.
   start demo-wm-destroy "$work" "$bin/window_demo_flow"
   wait_for text "$work/demo/text.dump"
-  timeout 10 xdotool windowclose "$window"
+  timeout "$(scaled 30)" xdotool windowclose "$window"
   finish demo-wm-destroy 255
   [ -s "$work/demo-wm-destroy.err" ] && fail "destroyed under openbox: $(cat "$work/demo-wm-destroy.err")"
   kill "$openbox_pid"
@@ -228,16 +216,11 @@ if command -v tmux >/dev/null; then
     # A server of its own for each case: a new session on a server that is still going away fails.
     tmux_socket="window-journeys-$$-$((++case_number))"
     tmux -L "$tmux_socket" -f /dev/null new-session -d -x 80 -y 25 \
-      "env $case $bin/window_demo_flow; sleep 30"
-    seen=
-    for _ in $(seq 50); do
-      if tmux -L "$tmux_socket" capture-pane -p | grep -q "window demo"; then
-        seen=yes
-        break
-      fi
-      sleep 0.1
-    done
-    [ -n "$seen" ] || fail "$case: the flow did not show in the terminal"
+      "env $case $bin/window_demo_flow; sleep $(scaled 300)"
+    pane() { tmux -L "$tmux_socket" capture-pane -p; }
+    pane_shows_flow() { pane | grep -q "window demo"; }
+    wait_until 30 "$case: the flow in the terminal" pane pane_shows_flow ||
+      fail "$case: the flow did not show in the terminal"
     xdotool search --name '^window_demo_flow$' >/dev/null 2>&1 && fail "$case: a window opened"
     tmux -L "$tmux_socket" send-keys Enter q
     tmux -L "$tmux_socket" kill-server 2>/dev/null || true
@@ -249,6 +232,13 @@ if [ ! -x "$bin/pelvano-setup" ] || [ ! -x "$bin/pelvano" ] || [ ! -x "$bin/fli2
   echo "the programs are not all built; their journeys are left out"
   exit 0
 fi
+
+# shows_a_frame SHOT PICTURE...: a screenshot into SHOT shows one of the pictures.
+shows_a_frame() {
+  local shot=$1
+  shift
+  shoot "$shot" && "$bin/window_shot_check" frames "$shot" "$@" >/dev/null
+}
 
 # journey PROGRAM FOLDER KEY...: the program in FOLDER, each key sent once the window shows the
 # screen that a headless run waited on for it; "frames:NAME" between keys first checks the
@@ -291,8 +281,8 @@ frames_check() {
   mkdir -p "$frames_dir"
   "$bin/fli2png" "$work/pelvano/$name.fli" "$frames_dir" >/dev/null
   local pictures=("$frames_dir"/*.png)
-  local count=${#pictures[@]} last=0
-  for _ in $(seq 300); do
+  local count=${#pictures[@]} last=0 end=$(($(now_ms) + $(scaled 120) * 1000))
+  while (($(now_ms) < end)); do
     shot="$work/shot-playback.ppm"
     shoot "$shot" || continue
     if matches=$("$bin/window_shot_check" frames "$shot" "${pictures[@]}"); then
@@ -313,7 +303,7 @@ frames_check() {
       break
     fi
   done
-  [ ${#seen[@]} -gt 0 ] || fail "$name: no frame was seen"
+  [ ${#seen[@]} -gt 0 ] || fail "$name: no frame was seen within $(scaled 120) s"
   echo "$name: frames seen: ${seen[*]}"
   case "$name" in
     wsteps)
@@ -357,18 +347,10 @@ for how in destroy ctrl+c; do
   wait_for text "$work/pelvano-reference/screen-04.dump"  # the name's prompt
   key w s t e p s Return
   # Into the playback: a frame of wsteps.fli shown (frames_check left them drawn).
-  playing=
-  for _ in $(seq 100); do
-    if shoot "$work/shot-playback.ppm" &&
-      "$bin/window_shot_check" frames "$work/shot-playback.ppm" "$work"/frames-wsteps/*.png >/dev/null; then
-      playing=yes
-      break
-    fi
-    sleep 0.1
-  done
-  [ -n "$playing" ] || fail "pelvano, $how: the playback of wsteps.fli never showed"
+  wait_until 30 "a frame of wsteps.fli in the window" "" shows_a_frame "$work/shot-playback.ppm" \
+    "$work"/frames-wsteps/*.png || fail "pelvano, $how: the playback of wsteps.fli never showed"
   if [ "$how" = destroy ]; then
-    timeout 10 xdotool windowclose "$window"
+    timeout "$(scaled 30)" xdotool windowclose "$window"
   else
     key ctrl+c ctrl+c
   fi
@@ -383,12 +365,8 @@ step "direct play: after a file that set every colour, one that sets only 0-15 s
 mkdir -p "$work/frames-sixteen"
 "$bin/fli2png" "$work/pelvano/palette-sixteen.fli" "$work/frames-sixteen" >/dev/null
 start sixteen "$work/pelvano" "$bin/pelvano" --window wsteps.fli palette-sixteen.fli
-for _ in $(seq 100); do
-  shoot "$work/shot-first.ppm" &&
-    "$bin/window_shot_check" frames "$work/shot-first.ppm" "$work"/frames-wsteps/*.png >/dev/null &&
-    break
-  sleep 0.1
-done
+wait_until 30 "a frame of wsteps.fli in the window" "" shows_a_frame "$work/shot-first.ppm" \
+  "$work"/frames-wsteps/*.png || fail "direct play: wsteps.fli never showed"
 key n  # on to the next file
 wait_for picture "$work/frames-sixteen/0001.png"
 key q
@@ -401,8 +379,8 @@ mkdir -p "$work/frames-wide"
 start wide "$work" "$bin/window_demo_flow" --flc "$work/wide.flc"
 # wide_frames: the numbers of the frames the next screenshots show, until two differ.
 wide_frames() {
-  local seen=() matches
-  for _ in $(seq 100); do
+  local seen=() matches end=$(($(now_ms) + $(scaled 60) * 1000))
+  while (($(now_ms) < end)); do
     shoot "$work/shot-wide.ppm" || continue
     if matches=$("$bin/window_shot_check" frames "$work/shot-wide.ppm" "$work"/frames-wide/*.png); then
       [ ${#seen[@]} -gt 0 ] && [ "${seen[-1]}" != "$matches" ] && { echo "${seen[*]} $matches"; return 0; }
@@ -411,10 +389,10 @@ wide_frames() {
     sleep 0.1
   done
   convert "$work/shot-wide.ppm" "$work/failed-shot.png"
-  fail "wide.flc: no two of its frames shown (seen: ${seen[*]}; see $work/failed-shot.png)"
+  fail "wide.flc: no two of its frames shown within $(scaled 60) s (seen: ${seen[*]}; see $work/failed-shot.png)"
 }
 echo "wide.flc: frames seen: $(wide_frames)"
-timeout 10 xdotool windowsize "$window" 1000 600
+timeout "$(scaled 30)" xdotool windowsize "$window" 1000 600
 echo "wide.flc in 1000 x 600: frames seen: $(wide_frames)"
 key space
 finish wide 0
