@@ -104,6 +104,7 @@ class ExportDestination : public ::testing::TestWithParam<bool> {
     Own(animation_);
     fli2gif_ = FLI2GIF_PATH;
     fli2png_ = FLI2PNG_PATH;
+    img2fli_ = IMG2FLI_PATH;
     if (as_nobody_) {
       // The build tree may lie in a folder only its owner can enter (a private CI folder, a
       // home): nobody runs copies beside its work folder, which it can reach.
@@ -112,7 +113,7 @@ class ExportDestination : public ::testing::TestWithParam<bool> {
       fs::permissions(programs, fs::perms::owner_all | fs::perms::group_read |
                                     fs::perms::group_exec | fs::perms::others_read |
                                     fs::perms::others_exec);
-      for (fs::path* program : {&fli2gif_, &fli2png_}) {
+      for (fs::path* program : {&fli2gif_, &fli2png_, &img2fli_}) {
         const fs::path copy = programs / program->filename();
         fs::copy_file(*program, copy);
         fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read |
@@ -121,7 +122,8 @@ class ExportDestination : public ::testing::TestWithParam<bool> {
         *program = copy;
       }
       const CommandResult reach = Shell({"fli2gif", {"test", "-x", fli2gif_.string(), "-a", "-x",
-                                                    fli2png_.string(), "-a", "-r"}},
+                                                    fli2png_.string(), "-a", "-x",
+                                                    img2fli_.string(), "-a", "-r"}},
                                         "\"${P[@]}\" && test -w .");
       if (reach.exit_code != 0) {
         GTEST_SKIP() << "nobody cannot reach " << folder_.path()
@@ -192,6 +194,7 @@ class ExportDestination : public ::testing::TestWithParam<bool> {
   bool as_nobody_ = false;
   fs::path fli2gif_;  // the programs as the test's user runs them
   fs::path fli2png_;
+  fs::path img2fli_;
   std::vector<Exporter> exporters_;
   TempFolder folder_;
   fs::path work_;
@@ -376,7 +379,7 @@ TEST_P(ExportDestination, AFileThatMayNotBeReplacedIsReportedAndLeftAsItWas) {
     EXPECT_TRUE(FileText(animation_) == std::string(animation.begin(), animation.end()));
   }
   if (as_nobody_ || ::geteuid() != 0) {
-    const CommandResult run = Export({"img2fli", {IMG2FLI_PATH, "--format", "flc"}}, "locked/old");
+    const CommandResult run = Export({"img2fli", {img2fli_.string(), "--format", "flc"}}, "locked/old");
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.standard_error,
               "img2fli: cannot write locked/old: Permission denied to make a file in the folder "
