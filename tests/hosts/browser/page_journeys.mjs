@@ -119,6 +119,34 @@ async function waitForPicture(page, what, seconds = 60) {
   return false;
 }
 
+// What a key did in direct play, told over the picture while the status line is off: a toast
+// inside the screen's box with `text`, gone again by itself.
+async function waitForToast(page, what, text, seconds = 60) {
+  const seen = () => page.evaluate(() => {
+    const toast = document.getElementById("toast");
+    const box = toast.getBoundingClientRect();
+    const screen = document.getElementById("screen").getBoundingClientRect();
+    return { shown: !toast.hidden, text: toast.textContent,
+             over: box.height > 0 && box.top >= screen.top && box.bottom <= screen.bottom &&
+                   box.left >= screen.left && box.right <= screen.right };
+  });
+  let toast = null;
+  const until = async (test) => {
+    for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(50)) {
+      toast = await seen();
+      if (test(toast)) return true;
+    }
+    return false;
+  };
+  if (!(await until((t) => t.shown && t.text.includes(text) && t.over))) {
+    console.log(`FAIL: ${what}: "${text}" never showed over the picture (${JSON.stringify(toast)})`);
+    ++failures;
+  } else if (!(await until((t) => !t.shown))) {
+    console.log(`FAIL: ${what}: the message stays over the picture (${JSON.stringify(toast)})`);
+    ++failures;
+  }
+}
+
 // A tiny server for the page and the animations beside it, as an archive serves them.
 const served = path.join(work, "served");
 fs.mkdirSync(served);
@@ -199,6 +227,24 @@ try {
     buttons.filter((b) => b.textContent.startsWith("fine detail.fli")).length);
   if (copies !== 1) {
     console.log(`FAIL: the file chosen twice is in the folder ${copies} times`);
+    ++failures;
+  }
+
+  step("the status line off: a key's effect is told over the picture for a moment; ? lists the keys");
+  // Looping first, so that the file plays on through the step.
+  await page.keyboard.press("l");
+  await waitForToast(page, "l", "looping");
+  await page.keyboard.press("]");
+  await waitForToast(page, "]", "speed x1.25");
+  await page.keyboard.press("s");
+  await waitForToast(page, "s", "pictures cannot be saved here");
+  const keysShown = () => page.evaluate(() => !document.getElementById("keys-help").hidden);
+  await page.keyboard.press("?");
+  await waitForText(page, "direct play's keys", "#keys-help:not([hidden]) #keys-list", "save the frame as PNG");
+  await page.keyboard.press("?");
+  for (const end = Date.now() + 10000; Date.now() < end && (await keysShown());) await sleep(100);
+  if (await keysShown()) {
+    console.log("FAIL: ? again left the keys over the picture");
     ++failures;
   }
 
