@@ -210,15 +210,21 @@ try {
   await waitForToast(page, "]", "speed x1.25");
   await page.keyboard.press("s");
   await waitForToast(page, "s", "pictures cannot be saved here");
+  // The keys go away by ? again or by the overlay's Close, and come back with ? after either.
   const keysShown = () => page.evaluate(() => !document.getElementById("keys-help").hidden);
-  await page.keyboard.press("?");
-  await waitForText(page, "direct play's keys", "#keys-help:not([hidden]) #keys-list", "save the frame as PNG");
-  await page.keyboard.press("?");
-  for (const end = Date.now() + 10000; Date.now() < end && (await keysShown());) await sleep(100);
-  if (await keysShown()) {
-    console.log("FAIL: ? again left the keys over the picture");
-    ++failures;
+  for (const [what, hide] of [["? again", () => page.keyboard.press("?")],
+                              ["Close", () => page.click("#keys-close")]]) {
+    await page.keyboard.press("?");
+    await waitForText(page, `direct play's keys before ${what}`, "#keys-help:not([hidden]) #keys-list",
+                      "save the frame as PNG");
+    await hide();
+    for (const end = Date.now() + 10000; Date.now() < end && (await keysShown());) await sleep(100);
+    if (await keysShown()) {
+      console.log(`FAIL: ${what} left the keys over the picture`);
+      ++failures;
+    }
   }
+  await page.focus("#screen");
 
   step("paused, its status line under the canvas; f into full screen and out, as the button");
   await page.keyboard.press("Space");
