@@ -67,25 +67,6 @@ struct Settings {
   std::string shown_status;  // as the host was last given it
 };
 
-// The keys, as ? and h show them.
-const std::vector<std::string>& KeysHelp() {
-  static const std::vector<std::string> lines = {
-      "Space        pause / play",
-      ".  ,         next / previous frame",
-      "Right Left   5 s on / back",
-      "Home End     first / last frame",
-      "]  [         faster / slower",
-      "Backspace    the file's own speed",
-      "l            loop",
-      "i            status line",
-      "s            save the frame as PNG",
-      "f            full screen",
-      "Enter n  p   next / previous file",
-      "? h          these keys",
-      "q            end (Esc: leave full screen)",
-  };
-  return lines;
-}
 
 class FilePlayback {
  public:
@@ -239,7 +220,7 @@ class FilePlayback {
   void ToggleHelp(bool shown) {
     settings_.help_shown = shown;
     if (platform::Host* host = platform::Pc().host()) {
-      host->ShowHelp(shown ? KeysHelp() : std::vector<std::string>{});
+      host->ShowHelp(shown ? DirectPlayKeys() : std::vector<std::string>{});
     }
   }
 
@@ -414,6 +395,25 @@ std::optional<AnimationInMemory> Open(const std::string& path,
 }
 
 }  // namespace
+
+const std::vector<std::string>& DirectPlayKeys() {
+  static const std::vector<std::string> lines = {
+      "Space        pause / play",
+      ".  ,         next / previous frame",
+      "Right Left   5 s on / back",
+      "Home End     first / last frame",
+      "]  [         faster / slower",
+      "Backspace    the file's own speed",
+      "l            loop",
+      "i            status line",
+      "s            save the frame as PNG",
+      "f            full screen",
+      "Enter n  p   next / previous file",
+      "? h          these keys",
+      "q            end (Esc: leave full screen)",
+  };
+  return lines;
+}
 
 void DirectPlay(const std::vector<std::string>& given, const DirectPlayOptions& options,
                 std::vector<std::string>& messages) {

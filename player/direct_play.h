@@ -30,6 +30,9 @@ inline constexpr uint16_t kMaxSpeedJiffies = 504;
 // The exit code when a file could not be played.
 inline constexpr int kExitFileNotPlayed = 1;
 
+// The keys of a playback, a line each ("Space        pause / play"): what ? and h show.
+const std::vector<std::string>& DirectPlayKeys();
+
 // Plays `files` ("-": standard input, read once) on the installed machine. A file that cannot
 // be played, or only in part, is named with a line appended to `messages` ("FILE: reason"),
 // which the caller writes on standard error once the host has given the screen back; the

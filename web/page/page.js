@@ -105,11 +105,6 @@ function onKey(event) {
     document.exitFullscreen().catch(() => {});
     return;
   }
-  if (event.key === "?" && running === "play") {
-    event.preventDefault();
-    showKeys(true);
-    return;
-  }
   if (browsersKey(event)) return;
   const position = KEY_POSITIONS[event.code];
   if (position === undefined) return;
@@ -200,6 +195,18 @@ function layout() {
   } else {
     stage.style.width = stage.style.height = "";
   }
+  measureStatus();
+}
+// The characters the status line holds across at its font: direct play fits its line to them
+// (the line is cut with an ellipsis past them, besides).
+const measuring = document.createElement("canvas").getContext("2d");
+function measureStatus() {
+  const status = byId("status");
+  const style = getComputedStyle(status);
+  measuring.font = `${style.fontSize} ${style.fontFamily}`;
+  const characterWidth = measuring.measureText("0".repeat(40)).width / 40;
+  Module.pelvanoStatusColumns =
+      status.clientWidth > 0 && characterWidth > 0 ? Math.floor(status.clientWidth / characterWidth) : 0;
 }
 window.addEventListener("resize", layout);
 window.addEventListener("orientationchange", layout);
@@ -282,7 +289,39 @@ Module.pelvanoWaiting = (what) => {
   if (what !== "line" && document.activeElement === byId("typed")) canvas.focus();
 };
 
+// The keys help: direct play's own list of its keys (the program gives it when it starts), shown
+// by the Keys button or, while a file plays, by direct play's ? and h. What direct play shows it
+// takes back itself (?, h, Esc), so the keys stay on the picture meanwhile; the overlay's Close
+// asks it to.
+let keysShownByPlay = false;
+Module.pelvanoKeysHelp = (lines, shown) => {
+  if (lines.length > 0) {
+    const rows = lines.map((line) => {
+      // The keys, then the words: the last gap of two or more spaces parts them.
+      const gap = [...line.matchAll(/ {2,}/g)].pop();
+      const cells = gap ? [line.slice(0, gap.index), line.slice(gap.index + gap[0].length)] : [line];
+      const row = document.createElement("tr");
+      for (const text of cells) {
+        const cell = document.createElement("td");
+        cell.textContent = text;
+        row.appendChild(cell);
+      }
+      return row;
+    });
+    byId("keys-list").replaceChildren(...rows);
+  }
+  if (running === "play" || !shown) {
+    keysShownByPlay = shown;
+    byId("keys-help").hidden = !shown;
+  }
+};
 function showKeys(on) {
+  if (running === "play") {
+    // Direct play shows and hides its keys itself.
+    if (on !== keysShownByPlay) pressKey("KeyH", "h");
+    canvas.focus();
+    return;
+  }
   byId("keys-help").hidden = !on;
   if (on) byId("keys-close").focus(); else canvas.focus();
 }
@@ -295,10 +334,21 @@ byId("keys-help").addEventListener("keydown", (event) => {
   }
 });
 
+// What a key did, over the picture for a moment (not a message to keep: the notice is for those).
+let toastTimer = null;
+Module.pelvanoToast = (text, shownMs) => {
+  const toast = byId("toast");
+  toast.textContent = text;
+  toast.hidden = false;
+  clearTimeout(toastTimer);
+  toastTimer = setTimeout(() => { toast.hidden = true; }, shownMs);
+};
+
 // Where direct play starts and ends: the controls over the picture hook in here.
 function onDirectPlayStart(file) {
   closeNotice();
-  showKeys(false);
+  byId("keys-help").hidden = true;
+  keysShownByPlay = false;
   document.title = (file ? file.name : "animation") + " - pelvano";
 }
 function onDirectPlayEnd(file) {

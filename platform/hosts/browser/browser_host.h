@@ -63,6 +63,16 @@ class BrowserHost final : public Host {
   void Idle(std::chrono::microseconds at_most) override;
   void Shutdown(Machine& machine) override;
   void SetStatusLine(const std::string& text) override { page::Status(text); }
+  // The page shows the status line under the picture, as wide as the picture is.
+  int StatusColumns() const override { return page::StatusColumns(); }
+  // A message over the picture, lighter than the page's notice: it goes by itself.
+  void ShowMessage(const std::string& text) override {
+    page::Toast(text, static_cast<int>(kMessageShownFor.count()));
+  }
+  // In the page's keys overlay, the one its Keys button shows.
+  void ShowHelp(const std::vector<std::string>& lines) override {
+    page::KeysHelp(lines, !lines.empty());
+  }
   // As the page's button does: the stage, canvas and all, fills the screen.
   void SetFullScreen(bool on) override {
     if (on != page::FullScreen()) page::ToggleFullScreen();

@@ -67,6 +67,17 @@ EM_JS(int, page_full_screen, (), { return document.fullscreenElement ? 1 : 0; })
 
 EM_JS(void, page_status, (const char* line), { Module.pelvanoStatus(UTF8ToString(line)); });
 
+EM_JS(int, page_status_columns, (), { return Module.pelvanoStatusColumns || 0; });
+
+EM_JS(void, page_toast, (const char* text, int shown_ms), {
+  Module.pelvanoToast(UTF8ToString(text), shown_ms);
+});
+
+// The lines, each ended by a line break.
+EM_JS(void, page_keys_help, (const char* lines, int shown), {
+  Module.pelvanoKeysHelp(UTF8ToString(lines).split("\n").slice(0, -1), shown !== 0);
+});
+
 EM_JS(void, page_message, (const char* line), { Module.pelvanoMessage(UTF8ToString(line)); });
 
 EM_JS(void, page_playback_facts, (int frame, int frames, double file_frame_ms, double frame_ms,
@@ -127,6 +138,16 @@ void ToggleFullScreen() { page_toggle_full_screen(); }
 bool FullScreen() { return page_full_screen() != 0; }
 
 void Status(const std::string& line) { page_status(line.c_str()); }
+
+int StatusColumns() { return page_status_columns(); }
+
+void Toast(const std::string& text, int shown_ms) { page_toast(text.c_str(), shown_ms); }
+
+void KeysHelp(const std::vector<std::string>& lines, bool shown) {
+  std::string joined;
+  for (const std::string& line : lines) joined += line + "\n";
+  page_keys_help(joined.c_str(), shown ? 1 : 0);
+}
 
 void Message(const std::string& line) { page_message(line.c_str()); }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/hosts/bios_keys.h"
 
@@ -46,6 +47,15 @@ bool FullScreen();
 
 // Direct play's status line, shown under the canvas; "" for none.
 void Status(const std::string& line);
+
+// The characters the status line's element holds across, at its font; 0 while it is not shown.
+int StatusColumns();
+// A short message over the picture, which the page takes away after `shown_ms`; the next one
+// replaces it.
+void Toast(const std::string& text, int shown_ms);
+// The keys of a playback, for the page's keys help: the list it shows (its Keys button), and
+// whether direct play shows it now.
+void KeysHelp(const std::vector<std::string>& lines, bool shown);
 
 // A line for the page's message area, such as "FILE: not an FLI or FLC animation".
 void Message(const std::string& line);

@@ -139,6 +139,8 @@ int main() {
     platform::page::Message(std::string("cannot make the demo folder: ") + e.what());
   }
   if (chdir(kFolder) != 0) platform::page::Message("cannot enter the demo folder");
+  // The page's Keys button lists direct play's keys, whatever runs.
+  platform::page::KeysHelp(player::DirectPlayKeys(), false);
   platform::BrowserHost host(*font);
   PageRunner runner(host);
   runner.RunForever();

@@ -6,9 +6,12 @@ import path from "node:path";
 import puppeteer from "puppeteer-core";
 
 export const CHROMIUM = process.env.PELVANO_CHROMIUM || "/usr/bin/chromium";
+// A long evaluate (a test's loop of many players) is waited for, not cut off.
+export const LONGEST_CALL_MS = 600000;
 
-// Starts chromium with a fresh profile; `close()` ends it and removes the profile.
-export async function startChromium({ width = 1024, height = 768 } = {}) {
+// Starts chromium with a fresh profile and any further `args`; `close()` ends it and removes the
+// profile.
+export async function startChromium({ width = 1024, height = 768, args: more = [] } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "pelvano-chromium-"));
   const args = [
     "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
@@ -16,6 +19,7 @@ export async function startChromium({ width = 1024, height = 768 } = {}) {
     `--window-size=${width},${height}`,
     // A page opened from disk may read the files beside it only with this; the tests need none.
     "--allow-file-access-from-files",
+    ...more,
   ];
   // Chromium's sandbox refuses to start as root.
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
@@ -25,6 +29,7 @@ export async function startChromium({ width = 1024, height = 768 } = {}) {
     args,
     ignoreDefaultArgs: ["--user-data-dir"],
     defaultViewport: { width, height, deviceScaleFactor: 1 },
+    protocolTimeout: LONGEST_CALL_MS,
   });
   return {
     browser,

@@ -1,11 +1,17 @@
-// The three browser engines of Debian that the page is tried in, behind one small interface:
+// The three browser engines of Debian that the page and the web player are tried in, behind one
+// small interface:
 //
 //   const engine = await startEngine("chromium" | "firefox" | "webkit", { width, height });
 //   await engine.goto(url);
-//   await engine.evaluate(fn, ...args);        // fn runs in the page; JSON in and out
+//   await engine.evaluate(fn, ...args);        // fn runs in the page, may be async; JSON in and out
 //   await engine.click(selector);
 //   await engine.uploadFile(selector, path);   // into an <input type="file">
-//   await engine.screenshot(selector, path);   // the element, as a PNG
+//   await engine.screenshot(selector, path);   // the element as a PNG, given back (and written
+//                                              // to path where one is given)
+//   engine.logs                                // the page's console lines and script errors
+//   engine.canCollectGarbage                   // whether window.gc() is there (chromium)
+//   engine.screenshotsShowCanvas               // false where a canvas comes out black (WebKit)
+//   await engine.hideBehind()                  // another tab in front (puppeteer's engines only)
 //   await engine.close();
 //
 // chromium and Firefox (firefox-esr) through puppeteer-core, Firefox over WebDriver BiDi;
@@ -16,7 +22,7 @@ import fs from "node:fs";
 import http from "node:http";
 import net from "node:net";
 import puppeteer from "puppeteer-core";
-import { startChromium } from "./chromium.mjs";
+import { LONGEST_CALL_MS, startChromium } from "./chromium.mjs";
 
 export const ENGINES = ["chromium", "firefox", "webkit"];
 const FIREFOX = process.env.PELVANO_FIREFOX || "/usr/bin/firefox-esr";
@@ -39,14 +45,44 @@ export function engineMissing(name) {
 
 // A puppeteer page behind the common interface.
 function puppeteerEngine(name, browser, page, closeBrowser) {
+  const logs = [];
+  page.on("console", (message) => logs.push(message.text()));
+  page.on("pageerror", (error) => logs.push("page error: " + error.message));
   return {
     name,
     page,
+    logs,
+    canCollectGarbage: name === "chromium",
+    screenshotsShowCanvas: true,
     async goto(url) { await page.goto(url); },
     async evaluate(fn, ...args) { return page.evaluate(fn, ...args); },
     async click(selector) { await (await page.$(selector)).click(); },
     async uploadFile(selector, file) { await (await page.$(selector)).uploadFile(file); },
-    async screenshot(selector, file) { await (await page.$(selector)).screenshot({ path: file }); },
+    async screenshot(selector, file) {
+      const element = await page.$(selector);
+      if (!element) throw new Error(`no element ${selector} to take a picture of`);
+      const png = Buffer.from(await element.screenshot({ type: "png" }));
+      if (file) fs.writeFileSync(file, png);
+      return png;
+    },
+    // Another tab in front, so that the page's own is hidden; `refreshes(n)` waits for n of the
+    // front tab's refreshes, `close()` brings the page back.
+    async hideBehind() {
+      const other = await browser.newPage();
+      await other.goto("about:blank");
+      await other.bringToFront();
+      return {
+        refreshes: (n) => other.evaluate((n) => new Promise((resolve) => {
+          let left = n;
+          const next = () => (--left === 0 ? resolve() : requestAnimationFrame(next));
+          requestAnimationFrame(next);
+        }), n),
+        async close() {
+          await other.close();
+          await page.bringToFront();
+        },
+      };
+    },
     async close() { await closeBrowser(); },
   };
 }
@@ -59,8 +95,11 @@ async function startFirefox({ width, height }) {
     headless: true,
     args: [`--width=${width}`, `--height=${height}`],
     defaultViewport: { width, height, deviceScaleFactor: 1 },
-    // Firefox's own preferences: no first-run pages, no updates, no telemetry.
-    extraPrefsFirefox: { "browser.shell.checkDefaultBrowser": false, "app.update.enabled": false },
+    // Firefox's own preferences: no first-run pages, no updates; a page opened from disk may
+    // read the files beside it, as chromium's is let to.
+    extraPrefsFirefox: { "browser.shell.checkDefaultBrowser": false, "app.update.enabled": false,
+                         "security.fileuri.strict_origin_policy": false },
+    protocolTimeout: LONGEST_CALL_MS,
   });
   const page = (await browser.pages())[0] || (await browser.newPage());
   await page.setViewport({ width, height, deviceScaleFactor: 1 });
@@ -164,25 +203,37 @@ async function startWebKit({ width, height }) {
     throw error;
   }
   const base = `/session/${session.sessionId}`;
-  await call("POST", `${base}/window/rect`, { width, height }).catch(() => {});
+  await call("POST", `${base}/timeouts`, { script: LONGEST_CALL_MS, pageLoad: 120000 });
+  await call("POST", `${base}/window/rect`, { x: 0, y: 0, width, height }).catch(() => {});
   const element = async (selector) => {
     const found = await call("POST", `${base}/element`, { using: "css selector", value: selector });
     return Object.values(found)[0];
   };
   return {
     name: "webkit",
+    logs: [],
+    canCollectGarbage: false,
+    // Under Xvfb, WebKitGTK's screenshots come out black, whatever the page shows.
+    screenshotsShowCanvas: false,
     async goto(url) { await call("POST", `${base}/url`, { url }); },
+    // Asynchronous, so that a function's promise is waited for; its error comes back as one.
     async evaluate(fn, ...args) {
-      const script = `return (${fn.toString()}).apply(null, arguments);`;
-      return call("POST", `${base}/execute/sync`, { script, args });
+      const script = `const done = arguments[arguments.length - 1];
+        Promise.resolve().then(() => (${fn.toString()})(...arguments[0]))
+          .then((value) => done({ value }), (error) => done({ error: String(error && error.stack || error) }));`;
+      const answer = await call("POST", `${base}/execute/async`, { script, args: [args] });
+      if (answer && answer.error) throw new Error(answer.error);
+      return answer ? answer.value : undefined;
     },
     async click(selector) { await call("POST", `${base}/element/${await element(selector)}/click`, {}); },
     async uploadFile(selector, file) {
       await call("POST", `${base}/element/${await element(selector)}/value`, { text: file });
     },
     async screenshot(selector, file) {
-      const png = await call("GET", `${base}/element/${await element(selector)}/screenshot`);
-      fs.writeFileSync(file, Buffer.from(png, "base64"));
+      const shot = await call("GET", `${base}/element/${await element(selector)}/screenshot`);
+      const png = Buffer.from(shot, "base64");
+      if (file) fs.writeFileSync(file, png);
+      return png;
     },
     async close() {
       await call("DELETE", base).catch(() => {});
@@ -193,7 +244,8 @@ async function startWebKit({ width, height }) {
 
 export async function startEngine(name, { width = 1024, height = 768 } = {}) {
   if (name === "chromium") {
-    const chromium = await startChromium({ width, height });
+    // window.gc() for the tests that look for memory kept.
+    const chromium = await startChromium({ width, height, args: ["--js-flags=--expose-gc"] });
     const page = await chromium.browser.newPage();
     return puppeteerEngine("chromium", chromium.browser, page, () => chromium.close());
   }

@@ -9,10 +9,11 @@
 // (skipped) when the page was not built or the engine is not installed.
 import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
 import path from "node:path";
 import { canvasShot } from "./canvas_shot.mjs";
 import { engineMissing, startEngine } from "./engines.mjs";
+import { makePageReferences } from "./page_references.mjs";
+import { serveFolder } from "./serve_folder.mjs";
 
 const [engineName, pagePath, bin, animations, work] = process.argv.slice(2);
 if (!fs.existsSync(pagePath)) {
@@ -35,49 +36,19 @@ function fail(what) {
 }
 function step(what) { console.log(`--- ${engineName}: ${what}`); }
 
-// The references: the menu as the window draws it, fli2png's frames.
-const folder = path.join(work, "folder");
-fs.mkdirSync(folder);
-for (const name of fs.readdirSync(animations)) {
-  fs.copyFileSync(path.join(animations, name), path.join(folder, name));
-}
-fs.writeFileSync(path.join(folder, "PELVANO.CFG"), "2\n");
-const menuScreens = path.join(work, "menu-screens");
-fs.mkdirSync(menuScreens);
-execFileSync(path.join(bin, "window_journey_reference"), ["pelvano", folder, menuScreens, "1"]);
-const fineDetail = path.join(work, "fine detail.fli");
-execFileSync(path.join(bin, "window_test_animation"), [fineDetail]);
-function framesOf(file, name) {
-  const out = path.join(work, name);
-  execFileSync(path.join(bin, "fli2png"), [file, out]);
-  return fs.readdirSync(out).sort().map((f) => path.join(out, f));
-}
-const fineFrames = framesOf(fineDetail, "fine-frames");
+const { menuScreens, fineDetail, fineFrames, wavesFrames, alone } =
+  makePageReferences({ pagePath, bin, animations, work });
 // 300 frames of speed 0, made by the project's writer from the frames of a demo.
-const wavesFrames = framesOf(path.join(animations, "WAVES.FLI"), "waves-frames");
 const speedZero = path.join(work, "speed0.fli");
 const inputs = Array.from({ length: 300 }, (_, i) => wavesFrames[i % wavesFrames.length]);
 execFileSync(path.join(bin, "img2fli"), ["--speed", "0", ...inputs, speedZero]);
-
-const alone = path.join(work, "alone");
-fs.mkdirSync(alone);
-fs.copyFileSync(pagePath, path.join(alone, "pelvano.html"));
 
 const served = path.join(work, "served");
 fs.mkdirSync(served);
 fs.copyFileSync(pagePath, path.join(served, "pelvano.html"));
 fs.copyFileSync(speedZero, path.join(served, "speed0.fli"));
-const server = http.createServer((request, response) => {
-  const file = path.join(served, decodeURIComponent(new URL(request.url, "http://x").pathname));
-  if (!file.startsWith(served) || !fs.existsSync(file)) {
-    response.writeHead(404).end();
-    return;
-  }
-  response.writeHead(200, { "Content-Type": file.endsWith(".html") ? "text/html" : "application/octet-stream" });
-  response.end(fs.readFileSync(file));
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
+const server = await serveFolder(served);
+const origin = server.origin;
 
 // Waits until the canvas shows what window_shot_check KIND REFERENCE... accepts.
 async function waitForScreen(engine, what, kind, references, seconds = 60) {

@@ -8,10 +8,11 @@
 // every step passes, 1 at the first that fails, 77 (skipped) when the page was not built.
 import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
 import path from "node:path";
 import { canvasShot } from "./canvas_shot.mjs";
 import { startChromium } from "./chromium.mjs";
+import { makePageReferences } from "./page_references.mjs";
+import { serveFolder } from "./serve_folder.mjs";
 
 const [pagePath, bin, animations, work] = process.argv.slice(2);
 if (!fs.existsSync(pagePath)) {
@@ -27,33 +28,13 @@ let shots = 0;
 
 function step(what) { console.log(`--- ${what}`); }
 
-// The window's references: the text screens at each key wait of a headless run, fli2png's frames.
-const folder = path.join(work, "folder");
-fs.mkdirSync(folder);
-for (const name of fs.readdirSync(animations)) {
-  fs.copyFileSync(path.join(animations, name), path.join(folder, name));
-}
-fs.writeFileSync(path.join(folder, "PELVANO.CFG"), "2\n");
-const menuScreens = path.join(work, "menu-screens");
+// The window's references (the text screens at each key wait of a headless run), fli2png's frames.
+const { menuScreens, fineDetail, fineFrames, wavesFrames, alone } =
+  makePageReferences({ pagePath, bin, animations, work });
 const setupScreens = path.join(work, "setup-screens");
-for (const dir of [menuScreens, setupScreens, path.join(work, "setup-folder")]) fs.mkdirSync(dir);
-execFileSync(path.join(bin, "window_journey_reference"), ["pelvano", folder, menuScreens, "1"]);
+for (const dir of [setupScreens, path.join(work, "setup-folder")]) fs.mkdirSync(dir);
 execFileSync(path.join(bin, "window_journey_reference"),
              ["pelvano-setup", path.join(work, "setup-folder"), setupScreens, "1", "Return"]);
-const fineDetail = path.join(work, "fine detail.fli");
-execFileSync(path.join(bin, "window_test_animation"), [fineDetail]);
-function framesOf(file, name) {
-  const out = path.join(work, name);
-  execFileSync(path.join(bin, "fli2png"), [file, out]);
-  return fs.readdirSync(out).sort().map((f) => path.join(out, f));
-}
-const fineFrames = framesOf(fineDetail, "fine-frames");
-const wavesFrames = framesOf(path.join(animations, "WAVES.FLI"), "waves-frames");
-
-// The page alone in a folder of its own, as a user keeps it.
-const alone = path.join(work, "alone");
-fs.mkdirSync(alone);
-fs.copyFileSync(pagePath, path.join(alone, "pelvano.html"));
 
 const chromium = await startChromium();
 const scriptErrors = [];
@@ -119,22 +100,41 @@ async function waitForPicture(page, what, seconds = 60) {
   return false;
 }
 
+// What a key did in direct play, told over the picture while the status line is off: a toast
+// inside the screen's box with `text`, gone again by itself.
+async function waitForToast(page, what, text, seconds = 60) {
+  const seen = () => page.evaluate(() => {
+    const toast = document.getElementById("toast");
+    const box = toast.getBoundingClientRect();
+    const screen = document.getElementById("screen").getBoundingClientRect();
+    return { shown: !toast.hidden, text: toast.textContent,
+             over: box.height > 0 && box.top >= screen.top && box.bottom <= screen.bottom &&
+                   box.left >= screen.left && box.right <= screen.right };
+  });
+  let toast = null;
+  const until = async (test) => {
+    for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(50)) {
+      toast = await seen();
+      if (test(toast)) return true;
+    }
+    return false;
+  };
+  if (!(await until((t) => t.shown && t.text.includes(text) && t.over))) {
+    console.log(`FAIL: ${what}: "${text}" never showed over the picture (${JSON.stringify(toast)})`);
+    ++failures;
+  } else if (!(await until((t) => !t.shown))) {
+    console.log(`FAIL: ${what}: the message stays over the picture (${JSON.stringify(toast)})`);
+    ++failures;
+  }
+}
+
 // A tiny server for the page and the animations beside it, as an archive serves them.
 const served = path.join(work, "served");
 fs.mkdirSync(served);
 fs.copyFileSync(pagePath, path.join(served, "pelvano.html"));
 fs.copyFileSync(fineDetail, path.join(served, "fine.fli"));
-const server = http.createServer((request, response) => {
-  const file = path.join(served, decodeURIComponent(new URL(request.url, "http://x").pathname));
-  if (!file.startsWith(served) || !fs.existsSync(file)) {
-    response.writeHead(404).end();
-    return;
-  }
-  response.writeHead(200, { "Content-Type": file.endsWith(".html") ? "text/html" : "application/octet-stream" });
-  response.end(fs.readFileSync(file));
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
+const server = await serveFolder(served);
+const origin = server.origin;
 
 try {
   step("opened from disk: the intro, then the menu as the window draws it");
@@ -201,6 +201,30 @@ try {
     console.log(`FAIL: the file chosen twice is in the folder ${copies} times`);
     ++failures;
   }
+
+  step("the status line off: a key's effect is told over the picture for a moment; ? lists the keys");
+  // Looping first, so that the file plays on through the step.
+  await page.keyboard.press("l");
+  await waitForToast(page, "l", "looping");
+  await page.keyboard.press("]");
+  await waitForToast(page, "]", "speed x1.25");
+  await page.keyboard.press("s");
+  await waitForToast(page, "s", "pictures cannot be saved here");
+  // The keys go away by ? again or by the overlay's Close, and come back with ? after either.
+  const keysShown = () => page.evaluate(() => !document.getElementById("keys-help").hidden);
+  for (const [what, hide] of [["? again", () => page.keyboard.press("?")],
+                              ["Close", () => page.click("#keys-close")]]) {
+    await page.keyboard.press("?");
+    await waitForText(page, `direct play's keys before ${what}`, "#keys-help:not([hidden]) #keys-list",
+                      "save the frame as PNG");
+    await hide();
+    for (const end = Date.now() + 10000; Date.now() < end && (await keysShown());) await sleep(100);
+    if (await keysShown()) {
+      console.log(`FAIL: ${what} left the keys over the picture`);
+      ++failures;
+    }
+  }
+  await page.focus("#screen");
 
   step("paused, its status line under the canvas; f into full screen and out, as the button");
   await page.keyboard.press("Space");
@@ -389,6 +413,61 @@ try {
   // Setup said "keep playing" above: a key (the Esc button) ends it, and the menu takes it.
   await (await phone.$('#menu-buttons button[data-keys="Escape"]')).tap();
   await waitFor(phone, "the menu after the tapped demo", "text", [path.join(menuScreens, "screen-01.dump")],
+                { canvas: true });
+  step("the phone: a chosen file is held by a tap on the picture; its control bar has a position slider");
+  // Long enough to be playing still while it is looked at: four times WAVES.FLI, some 15 s.
+  const long = path.join(work, "long waves.fli");
+  const longFrames = 4 * wavesFrames.length;
+  execFileSync(path.join(bin, "img2fli"), ["--speed", "4", ...Array(4).fill(wavesFrames).flat(), long]);
+  await (await phone.$("#choose")).uploadFile(long);
+  await waitForText(phone, "the chosen file's playback", "body[data-state=play] .pelvano-bar .pelvano-where",
+                    ` / ${longFrames} `);
+  const slider = await phone.evaluate(() => {
+    const seek = document.querySelector(".pelvano-bar input[type=range]");
+    const box = seek?.getBoundingClientRect();
+    return seek && { label: seek.getAttribute("aria-label"), min: seek.min, max: seek.max,
+                     width: box.width, shown: !seek.closest(".pelvano-bar").hidden };
+  });
+  if (!slider || slider.min !== "1" || slider.max !== String(longFrames) || slider.width < 80 || !slider.shown) {
+    console.log(`FAIL: the control bar's position slider on the phone: ${JSON.stringify(slider)}`);
+    ++failures;
+  }
+  // Two pictures of the canvas a second apart: whether they are the same.
+  const heldForASecond = async () => {
+    const [before, after] = [path.join(work, "phone-before.ppm"), path.join(work, "phone-after.ppm")];
+    await canvasShot((fn) => phone.evaluate(fn), before);
+    await sleep(1000);
+    await canvasShot((fn) => phone.evaluate(fn), after);
+    return fs.readFileSync(before).equals(fs.readFileSync(after));
+  };
+  const until = async (wanted) => {
+    for (const end = Date.now() + 60000; Date.now() < end;) if ((await heldForASecond()) === wanted) return true;
+    return false;
+  };
+  if (!(await until(false))) {
+    console.log("FAIL: the chosen file's picture never changed within a second on the phone");
+    ++failures;
+  }
+  await (await phone.$("#screen")).tap();
+  const heldSeen = await until(true);
+  const barSays = await phone.evaluate(() => ({
+    state: document.body.dataset.state,
+    button: document.querySelector(".pelvano-bar button").getAttribute("aria-label"),
+  }));
+  if (!heldSeen || barSays.state !== "play" || barSays.button !== "Play") {
+    console.log(`FAIL: a tap on the picture did not hold the playback (the same picture a second apart: ` +
+                `${heldSeen}; ${JSON.stringify(barSays)})`);
+    ++failures;
+  } else if (!(await heldForASecond())) {
+    console.log("FAIL: the held picture changed on the phone");
+    ++failures;
+  }
+  // Its end button gives the menu back for Setup.
+  await (await phone.$('.pelvano-bar [aria-label="End"]')).tap().catch((error) => {
+    console.log(`FAIL: the control bar's End button on the phone: ${error.message}`);
+    ++failures;
+  });
+  await waitFor(phone, "the menu after the chosen file", "text", [path.join(menuScreens, "screen-01.dump")],
                 { canvas: true });
   await (await phone.$("#setup")).tap();
   let answer = null;

@@ -8,11 +8,11 @@
 // Exit 77 (skipped) when the tarball has not been built.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
 import path from "node:path";
 import zlib from "node:zlib";
 import { decodePng, differingPixels, encodePng, scaleUp } from "./png_rgba.mjs";
-import { missing, startEngine } from "./player_browsers.mjs";
+import { engineMissing, startEngine } from "./engines.mjs";
+import { serveFolder } from "./serve_folder.mjs";
 
 const [tarball, binDir, animationsDir, workDir, ...engineNames] = process.argv.slice(2);
 const engines = engineNames.length ? engineNames : ["chromium", "firefox", "webkit"];
@@ -112,25 +112,14 @@ fs.writeFileSync(path.join(site, "standalone.html"), `<!DOCTYPE html>
 <script src="node_modules/pelvano-player/pelvano-player.standalone.js"></script></head>
 <body><script>window.WAVES = "${waves.toString("base64")}";</script></body></html>`);
 
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
-                ".json": "application/json" };
-const server = http.createServer((request, response) => {
-  const where = path.join(site, decodeURIComponent(new URL(request.url, "http://x").pathname));
-  if (!where.startsWith(site) || !fs.existsSync(where) || fs.statSync(where).isDirectory()) {
-    response.writeHead(404).end();
-    return;
-  }
-  response.writeHead(200, { "content-type": types[path.extname(where)] || "application/octet-stream" });
-  fs.createReadStream(where).pipe(response);
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const siteUrl = `http://127.0.0.1:${server.address().port}/`;
+const server = await serveFolder(site);
+const siteUrl = server.origin + "/";
 
 // --- Helpers that run in the page.
 async function waitFor(engine, what, fn, ...args) {
   let seen;
   for (const deadline = Date.now() + WAIT_MS; Date.now() < deadline;) {
-    seen = await engine.run(fn, ...args);
+    seen = await engine.evaluate(fn, ...args);
     if (seen === true || (seen && seen.done)) return seen;
     await new Promise((r) => setTimeout(r, 100));
   }
@@ -140,13 +129,13 @@ async function waitFor(engine, what, fn, ...args) {
 let pictureNumber = 0;
 async function expectPicture(engine, selector, reference, what) {
   // Two refreshes: the element has put its picture on the canvas by then.
-  await engine.run(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await engine.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   let shot;
   if (engine.screenshotsShowCanvas) {
     shot = decodePng(await engine.screenshot(selector));
   } else {
     // The canvas's own pixels, at the picture's size: the colours, not the scaling, are checked.
-    const { width, height, bytes } = await engine.run((selector) => {
+    const { width, height, bytes } = await engine.evaluate((selector) => {
       const canvas = document.querySelector(selector).shadowRoot.querySelector("canvas");
       const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
       let text = "";
@@ -172,7 +161,7 @@ function check(condition, what) {
 
 // Makes a player in the page; events are counted in el.seen.
 function addPlayer(engine, id, attributes, style = "") {
-  return engine.run((id, attributes, style) => {
+  return engine.evaluate((id, attributes, style) => {
     const el = document.createElement("pelvano-player");
     el.id = id;
     el.style.cssText = style;
@@ -189,7 +178,7 @@ function addPlayer(engine, id, attributes, style = "") {
     return true;
   }, id, attributes, style);
 }
-const state = (engine, id) => engine.run((id) => {
+const state = (engine, id) => engine.evaluate((id) => {
   const el = document.getElementById(id);
   return { frame: el.currentFrame, frames: el.frameCount, paused: el.paused, ended: el.ended,
            seen: el.seen, error: el.lastError || null, duration: el.duration, info: el.info,
@@ -225,11 +214,11 @@ const cases = {
       check(file && facts.duration === cli.length_ms / 1000, `${id}.duration is ${facts.duration}`);
     }
     for (const frame of [1, 2, 10, a.frames]) {
-      await engine.run((n) => { document.getElementById("a").currentFrame = n; }, frame);
+      await engine.evaluate((n) => { document.getElementById("a").currentFrame = n; }, frame);
       await expectPicture(engine, "#a", wavesFrames[frame - 1], `waves.fli frame ${frame}`);
     }
     for (const frame of [1, 5, b.frames, 3]) {
-      await engine.run((n) => { document.getElementById("b").currentFrame = n; }, frame);
+      await engine.evaluate((n) => { document.getElementById("b").currentFrame = n; }, frame);
       await expectPicture(engine, "#b", smallFrames[frame - 1], `small.flc frame ${frame}`);
     }
   },
@@ -239,10 +228,10 @@ const cases = {
     await addPlayer(engine, "b", { src: "files/small.flc", loop: "", autoplay: "" }, "width: 192px; height: 120px");
     await loaded(engine, "a");
     await loaded(engine, "b");
-    await engine.run(() => document.getElementById("a").play());
+    await engine.evaluate(() => document.getElementById("a").play());
     await waitFor(engine, "a to reach frame 5", () => document.getElementById("a").currentFrame >= 5 ||
                   { frame: document.getElementById("a").currentFrame });
-    const frame = await engine.run(() => {
+    const frame = await engine.evaluate(() => {
       const el = document.getElementById("a");
       el.pause();
       return el.currentFrame;
@@ -254,11 +243,11 @@ const cases = {
     const held = await state(engine, "a");
     check(held.paused && held.frame === frame, `a went on while paused: ${JSON.stringify(held)}`);
     await expectPicture(engine, "#a", wavesFrames[frame - 1], `still paused at frame ${frame}`);
-    await engine.run(() => { document.getElementById("a").currentFrame = 10; });
+    await engine.evaluate(() => { document.getElementById("a").currentFrame = 10; });
     const at10 = await state(engine, "a");
     check(at10.paused && at10.frame === 10 && at10.seen.seeked >= 1, `after currentFrame = 10: ${JSON.stringify(at10)}`);
     await expectPicture(engine, "#a", wavesFrames[9], "frame 10");
-    await engine.run(() => document.getElementById("a").play());
+    await engine.evaluate(() => document.getElementById("a").play());
     await waitFor(engine, "a to play on from frame 10", () => {
       const el = document.getElementById("a");
       return (!el.paused && el.currentFrame > 10) || { frame: el.currentFrame, paused: el.paused };
@@ -300,7 +289,7 @@ const cases = {
 
   async "a player out of view runs nothing"(engine) {
     // Every timer and refresh callback the page asks for from now on is counted.
-    await engine.run(() => {
+    await engine.evaluate(() => {
       window.calls = 0;
       const setTimeoutOf = window.setTimeout.bind(window);
       const frameOf = window.requestAnimationFrame.bind(window);
@@ -315,24 +304,24 @@ const cases = {
                     "margin-top: 6000px; width: 192px; height: 120px");
     await loaded(engine, "far");
     // Until the observer has told the player where it is, it may have run.
-    await engine.run(() => new Promise((r) => window.pageFrame(() => window.pageFrame(r))));
-    const before = await engine.run(() => ({ calls: window.calls, frame: document.getElementById("far").currentFrame }));
-    await engine.run(() => new Promise((resolve) => {
+    await engine.evaluate(() => new Promise((r) => window.pageFrame(() => window.pageFrame(r))));
+    const before = await engine.evaluate(() => ({ calls: window.calls, frame: document.getElementById("far").currentFrame }));
+    await engine.evaluate(() => new Promise((resolve) => {
       let left = 60;
       const next = () => (--left === 0 ? resolve() : window.pageFrame(next));
       window.pageFrame(next);
     }));
-    const after = await engine.run(() => ({ calls: window.calls, frame: document.getElementById("far").currentFrame }));
+    const after = await engine.evaluate(() => ({ calls: window.calls, frame: document.getElementById("far").currentFrame }));
     check(after.calls === before.calls && after.frame === before.frame,
           `out of view over 60 refreshes: ${after.calls - before.calls} timers asked for, frame ${before.frame} -> ${after.frame}`);
-    await engine.run(() => { document.getElementById("far").scrollIntoView(); });
+    await engine.evaluate(() => { document.getElementById("far").scrollIntoView(); });
     await waitFor(engine, "the player to play once in view", (frame) =>
       document.getElementById("far").currentFrame !== frame, after.frame);
   },
 
   async "a player in a hidden tab runs nothing"(engine) {
     if (!engine.hideBehind) return "skipped: this driver cannot hide a tab";
-    await engine.run(() => {
+    await engine.evaluate(() => {
       window.calls = 0;
       const setTimeoutOf = window.setTimeout.bind(window);
       const count = () => { if (/pelvano-player/.test(new Error().stack)) window.calls += 1; };
@@ -347,9 +336,9 @@ const cases = {
     try {
       await waitFor(engine, "the page to be hidden", () => document.visibilityState === "hidden" ||
                     { visibility: document.visibilityState });
-      const before = await engine.run(() => ({ calls: window.calls, frame: document.getElementById("near").currentFrame }));
+      const before = await engine.evaluate(() => ({ calls: window.calls, frame: document.getElementById("near").currentFrame }));
       await front.refreshes(60);
-      const after = await engine.run(() => ({ calls: window.calls, frame: document.getElementById("near").currentFrame }));
+      const after = await engine.evaluate(() => ({ calls: window.calls, frame: document.getElementById("near").currentFrame }));
       check(after.calls === before.calls && after.frame === before.frame,
             `hidden over 60 of the front tab's refreshes: ${after.calls - before.calls} timers, frame ${before.frame} -> ${after.frame}`);
     } finally {
@@ -360,7 +349,7 @@ const cases = {
   },
 
   async "50 players made and removed leave nothing behind"(engine) {
-    const result = await engine.run(async (canCollect) => {
+    const result = await engine.evaluate(async (canCollect) => {
       const bytes = new Uint8Array(await (await fetch("files/waves.fli")).arrayBuffer());
       const container = document.getElementById("players");
       const cycle = async (refs) => {
@@ -403,7 +392,7 @@ const cases = {
 
 async function standaloneFromFile(engine) {
   await engine.goto("file://" + path.join(site, "standalone.html"));
-  await engine.run(() => {
+  await engine.evaluate(() => {
     const bytes = Uint8Array.from(atob(window.WAVES), (c) => c.charCodeAt(0));
     window.el = window.PelvanoPlayer.create(bytes, document.body, { poster: "none" });
     window.el.id = "s";
@@ -411,19 +400,19 @@ async function standaloneFromFile(engine) {
   });
   await waitFor(engine, "the standalone player to load", () =>
     window.el.frameCount > 0 || (window.el.error ? window.el.error.message : false));
-  await engine.run(() => { window.el.currentFrame = 7; });
+  await engine.evaluate(() => { window.el.currentFrame = 7; });
   await expectPicture(engine, "#s", wavesFrames[6], "the standalone file's frame 7");
 }
 
 let failures = 0, passes = 0, skips = 0;
 for (const name of engines) {
-  const why = missing(name);
+  const why = engineMissing(name);
   if (why) {
-    console.log(`FAIL ${name}: ${why}`);
+    console.log(`FAIL ${name}: ${why} is not installed`);
     ++failures;
     continue;
   }
-  const engine = await startEngine(name);
+  const engine = await startEngine(name, { width: 1280, height: 1000 });
   try {
     for (const [title, run] of [...Object.entries(cases), ["the standalone file works from file://", standaloneFromFile]]) {
       try {
