@@ -79,6 +79,17 @@ async function waitFor(page, what, kind, references, { selector = "#screen", sec
   return false;
 }
 
+// Reads `read()` until `test` holds of what it gives, for at most `seconds`; gives the last reading
+// (the caller says what it wanted and what it saw).
+async function until(read, test, seconds = 60) {
+  let seen = await read();
+  for (const end = Date.now() + seconds * 1000; !test(seen) && Date.now() < end;) {
+    await sleep(50);
+    seen = await read();
+  }
+  return seen;
+}
+
 async function waitForText(page, what, selector, text, seconds = 60) {
   const textOf = () => page.evaluate((s) => document.querySelector(s)?.textContent ?? "(none)", selector);
   for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(100)) {
@@ -148,8 +159,7 @@ try {
     return { element: document.fullscreenElement?.id ?? "", width: box.width, height: box.height };
   });
   await page.click("#full-screen");
-  await sleep(500);
-  const full = await fullScreen();
+  const full = await until(fullScreen, (f) => f.element === "stage" && f.width * 3 === f.height * 4);
   if (full.element !== "stage" || full.width * 3 !== full.height * 4) {
     console.log(`FAIL: full screen shows ${JSON.stringify(full)}, not the stage at 4:3`);
     ++failures;
@@ -157,17 +167,18 @@ try {
   await page.keyboard.down("Alt");
   await page.keyboard.press("Enter");
   await page.keyboard.up("Alt");
-  await sleep(500);
-  if ((await fullScreen()).element !== "") {
+  if ((await until(fullScreen, (f) => f.element === "")).element !== "") {
     console.log("FAIL: Alt+Enter did not leave full screen");
     ++failures;
   }
   // Esc in the browser's full screen leaves it, before the program sees the key.
   await page.click("#full-screen");
-  await sleep(500);
+  if ((await until(fullScreen, (f) => f.element === "stage")).element !== "stage") {
+    console.log("FAIL: the button did not take the stage into full screen a second time");
+    ++failures;
+  }
   await page.keyboard.press("Escape");
-  await sleep(500);
-  if ((await fullScreen()).element !== "") {
+  if ((await until(fullScreen, (f) => f.element === "")).element !== "") {
     console.log("FAIL: Esc did not leave full screen");
     ++failures;
   }
@@ -218,7 +229,7 @@ try {
     await waitForText(page, `direct play's keys before ${what}`, "#keys-help:not([hidden]) #keys-list",
                       "save the frame as PNG");
     await hide();
-    for (const end = Date.now() + 10000; Date.now() < end && (await keysShown());) await sleep(100);
+    for (const end = Date.now() + 60000; Date.now() < end && (await keysShown());) await sleep(100);
     if (await keysShown()) {
       console.log(`FAIL: ${what} left the keys over the picture`);
       ++failures;
@@ -231,15 +242,15 @@ try {
   await waitForText(page, "the status line", "#status", "paused");
   for (const wanted of ["stage", ""]) {
     await page.keyboard.press("f");
-    await sleep(500);
-    if ((await fullScreen()).element !== wanted) {
-      console.log(`FAIL: after f the full screen element is "${(await fullScreen()).element}"`);
+    const seen = (await until(fullScreen, (f) => f.element === wanted)).element;
+    if (seen !== wanted) {
+      console.log(`FAIL: after f the full screen element is "${seen}", not "${wanted}"`);
       ++failures;
     }
   }
   await page.keyboard.press("q");
   let status = "paused";
-  for (const end = Date.now() + 5000; Date.now() < end && status !== ""; await sleep(100)) {
+  for (const end = Date.now() + 60000; Date.now() < end && status !== ""; await sleep(100)) {
     status = await page.$eval("#status", (element) => element.textContent);
   }
   if (status !== "") {
@@ -278,7 +289,7 @@ try {
   await page.keyboard.press("Enter");
   // As pelvano was started again after its setup on DOS.
   let state = "";
-  for (const end = Date.now() + 10000; Date.now() < end && state !== "dos"; await sleep(100)) {
+  for (const end = Date.now() + 60000; Date.now() < end && state !== "dos"; await sleep(100)) {
     state = await page.evaluate(() => document.body.dataset.state);
   }
   if (state !== "dos") {
@@ -287,7 +298,7 @@ try {
   }
   await page.reload();
   let config = "";
-  for (const end = Date.now() + 10000; Date.now() < end; await sleep(100)) {
+  for (const end = Date.now() + 60000; Date.now() < end; await sleep(100)) {
     config = await page.evaluate(() => {
       try { return new TextDecoder().decode(FS.readFile("/dos/PELVANO.CFG")); } catch { return ""; }
     });
@@ -440,16 +451,16 @@ try {
     await canvasShot((fn) => phone.evaluate(fn), after);
     return fs.readFileSync(before).equals(fs.readFileSync(after));
   };
-  const until = async (wanted) => {
+  const heldBecomes = async (wanted) => {
     for (const end = Date.now() + 60000; Date.now() < end;) if ((await heldForASecond()) === wanted) return true;
     return false;
   };
-  if (!(await until(false))) {
+  if (!(await heldBecomes(false))) {
     console.log("FAIL: the chosen file's picture never changed within a second on the phone");
     ++failures;
   }
   await (await phone.$("#screen")).tap();
-  const heldSeen = await until(true);
+  const heldSeen = await heldBecomes(true);
   const barSays = await phone.evaluate(() => ({
     state: document.body.dataset.state,
     button: document.querySelector(".pelvano-bar button").getAttribute("aria-label"),
@@ -495,7 +506,8 @@ try {
     }
   }
   await phone.setViewport({ width: 844, height: 390, isMobile: true, hasTouch: true, deviceScaleFactor: 1 });
-  await sleep(500);
+  // The layout follows the turn before the picture is taken.
+  await until(() => phone.$eval("#screen", (c) => c.getBoundingClientRect().bottom), (bottom) => bottom <= 390);
   await phone.screenshot({ path: path.join(work, "phone-landscape.png") });
   await phone.close();
   const desktop = await chromium.browser.newPage();
