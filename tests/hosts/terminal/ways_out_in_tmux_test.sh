@@ -44,19 +44,21 @@ expect_exit 255
 [[ -e "$WORK/setup/PELVANO.CFG" ]] && fail "setup wrote PELVANO.CFG"
 
 # --- One Ctrl-C keeps its meaning: the playback goes on, the next key read ends the program ---
-# The gap is timed from the moment the program read the first press. That it then ends only at
+# The gap is timed from the moment the program read the first press, and is a second and a half
+# longer than the two seconds: tmux hands a key to the terminal after send-keys has returned, so
+# on a loaded machine "read" can be seen before the key has even come. That it then ends only at
 # the next key read, after the playback, shows in "^C"; while the playback (three frames of nearly
-# three seconds) lasts, the program is seen to go on, too.
+# three seconds, 8.4 s) lasts, the program is seen to go on, too.
 play_once pause
 playback_began=$(now_ms)
 keys C-c
 wait_for_keys_taken
-sleep 2.5
+sleep 3.5
 keys C-c
 wait_for_keys_taken
 # A moment to end, which it must not take.
 sleep 0.5
-if (($(now_ms) - playback_began < 5000)); then  # seen at its first frame, a moment late
+if (($(now_ms) - playback_began < 7000)); then  # seen at its first frame, a moment late
   [[ -n "$(pid_of "$pelvano")" ]] || fail "two Ctrl-C more than two seconds apart ended the playback"
 else
   echo "(the playback had had its time before the second Ctrl-C was read: \"^C\" tells)"
