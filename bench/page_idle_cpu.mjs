@@ -10,10 +10,9 @@
 //   node bench/page_idle_cpu.mjs PAGE BIN ROUNDS SECONDS FILE...
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import { startChromium } from "../tests/hosts/browser/chromium.mjs";
+import { median, serveFolder, sleep, startMeasuredChromium } from "./chromium_cpu.mjs";
 
 const [pagePath, bin, roundsText, secondsText, ...files] = process.argv.slice(2);
 const rounds = Number(roundsText);
@@ -34,39 +33,9 @@ for (const file of files) {
     `<!DOCTYPE html><html><body style="margin:0;background:#000"><img src="${name}.gif" width="640" height="480" style="display:block;image-rendering:pixelated"></body></html>`);
 }
 
-const server = http.createServer((request, response) => {
-  const file = path.join(work, path.basename(decodeURIComponent(new URL(request.url, "http://x").pathname)));
-  if (!fs.existsSync(file)) return response.writeHead(404).end();
-  response.writeHead(200, { "Content-Type": file.endsWith(".html") ? "text/html" : file.endsWith(".gif") ? "image/gif" : "application/octet-stream" });
-  response.end(fs.readFileSync(file));
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
+const server = await serveFolder(work);
+const origin = server.origin;
 
-const ticksPerSecond = Number(execFileSync("getconf", ["CLK_TCK"]).toString());
-// Processor ticks (user + system) of `root` and all its descendants, by process.
-function treeTicks(root) {
-  const parents = new Map();
-  const ticks = new Map();
-  for (const entry of fs.readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
-      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      parents.set(Number(entry), Number(fields[1]));
-      ticks.set(Number(entry), Number(fields[11]) + Number(fields[12]));
-    } catch { /* gone */ }
-  }
-  const inTree = (pid) => {
-    for (let p = pid; p > 1; p = parents.get(p)) if (p === root) return true;
-    return false;
-  };
-  const result = new Map();
-  for (const [pid, t] of ticks) if (inTree(pid)) result.set(pid, t);
-  return result;
-}
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 async function until(tab, what, check) {
   for (const end = Date.now() + 60000; Date.now() < end; await sleep(100)) {
     if (await tab.evaluate(check).catch(() => false)) return;
@@ -96,8 +65,7 @@ for (const name of names) {
     ready: () => sleep(2000) });
 }
 
-const chromium = await startChromium({ width: 1024, height: 768 });
-const root = chromium.browser.process().pid;
+const chromium = await startMeasuredChromium({ width: 1024, height: 768 });
 const shares = new Map(cases.map((c) => [c.name, []]));
 try {
   for (let round = 0; round < rounds; ++round) {
@@ -108,14 +76,7 @@ try {
       await tab.goto(c.url);
       await c.ready(tab);
       await sleep(500);
-      const before = treeTicks(root);
-      const started = process.hrtime.bigint();
-      await sleep(seconds * 1000);
-      const after = treeTicks(root);
-      const wall = Number(process.hrtime.bigint() - started) / 1e9;
-      let used = 0;
-      for (const [pid, t] of after) used += t - (before.get(pid) ?? 0);
-      shares.get(c.name).push(used / ticksPerSecond / wall * 100);
+      shares.get(c.name).push((await chromium.share(seconds)).percent);
       await tab.close();
     }
   }
@@ -124,11 +85,6 @@ try {
   server.close();
   fs.rmSync(work, { recursive: true, force: true });
 }
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
 for (const c of cases) {
   const values = shares.get(c.name);
   console.log(`${c.name.padEnd(40)} median ${median(values).toFixed(2)} % of a processor (${values.map((s) => s.toFixed(2)).join(" ")})`);

@@ -7,63 +7,14 @@
 set -euo pipefail
 pelvano=$1
 work=$2
-rm -rf "$work"
-mkdir -p "$work"
-background=()
-source "$(dirname "$0")/../hosts/deadlines.sh"
-source "$(dirname "$0")/../hosts/end_own_processes.sh"
-cleanup() {
-  end_own_processes "${background[@]}"
-  wait 2>/dev/null || true
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-source "$(dirname "$0")/../hosts/start_xvfb.sh"
-start_xvfb
-unset SDL_VIDEODRIVER
-
-python3 - "$work" <<'PYTHON'
-import struct, sys
-folder = sys.argv[1]
-
-def fli(name, frames, speed):
-    def palette(k):
-        packets = struct.pack("<HBB", 1, 1, 1) + bytes(((k * 6) % 64, 63 - k, 20))
-        return struct.pack("<IH", 6 + len(packets), 11) + packets
-    picture = struct.pack("<IH", 6 + 64000, 16) + bytes([1]) * 64000
-    records = [struct.pack("<IHH8x", 16 + 13 + len(picture), 0xF1FA, 2) + palette(1) + picture]
-    records += [struct.pack("<IHH8x", 29, 0xF1FA, 1) + palette(k) for k in range(2, frames + 1)]
-    records.append(struct.pack("<IHH8x", 29, 0xF1FA, 1) + palette(1))
-    body = b"".join(records)
-    header = struct.pack("<IHHHHHHH", 128 + len(body), 0xAF11, frames, 320, 200, 8, 0, speed)
-    open(f"{folder}/{name}", "wb").write(header.ljust(128, b"\0") + body)
-
-def flc(name, width, height):
-    # One frame: a full palette of grey and a black picture, then the ring frame.
-    packets = struct.pack("<HBB", 1, 0, 0) + bytes([128]) * 768
-    chunk = struct.pack("<IH", 6 + len(packets), 4) + packets
-    black = struct.pack("<IH", 6, 13)
-    frame = struct.pack("<IHH8x", 16 + len(chunk) + len(black), 0xF1FA, 2) + chunk + black
-    ring = struct.pack("<IHH8x", 16, 0xF1FA, 0)
-    body = frame + ring
-    header = struct.pack("<IHHHHHHI", 128 + len(body), 0xAF12, 1, width, height, 8, 3, 100)
-    open(f"{folder}/{name}", "wb").write(header.ljust(128, b"\0") + body)
-
-fli("steps.fli", 20, 14)
-flc("big.flc", 1024, 768)
-PYTHON
+source "$(dirname "$0")/window_play_harness.sh"
+write_animation steps "$work/steps.fli" 20 14
+write_animation black "$work/big.flc" 1024 768
 
 rgb_of() {  # frame k's colour as the VGA shows it, as convert names it
   local r=$((($1 * 6) % 64)) g=$((63 - $1)) b=20
   echo "srgb($(((r * 255 + 31) / 63)),$(((g * 255 + 31) / 63)),$(((b * 255 + 31) / 63)))"
 }
-shoot() { timeout "$(scaled 30)" xwd -silent -id "$window" | convert xwd:- "$work/shot.ppm"; }
-pixel() { convert "$work/shot.ppm" -format "%[pixel:p{$1,$2}]" info:; }
-size() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }'; }
-title() { xdotool getwindowname "$window"; }
 # The status line's grey text on black in the shot's last 32 rows, where the picture is not.
 status_row_shown() {
   local colours
@@ -80,29 +31,6 @@ shows_frame() { [ "$(middle_pixel)" = "$(rgb_of "$1")" ]; }
 wait_for_frame() {
   wait_until 30 "frame $1 ($(rgb_of "$1")) in the middle of the window" middle_pixel \
     shows_frame "$1" || fail "frame $1 not shown"
-}
-title_says() { [[ "$(title)" == *"$1"* ]]; }
-wait_for_title() {
-  wait_until 30 "the title to say '$1'" title title_says "$1" || fail "the title never said '$1'"
-}
-size_is() { [ "$(size)" = "$1" ]; }
-wait_for_size() {
-  wait_until 30 "a window of $1" size size_is "$1" || fail "$2: the window is $(size), not $1"
-}
-key() { timeout "$(scaled 30)" xdotool key --delay 40 "$@"; }
-start() {
-  "$@" >"$work/out" 2>"$work/err" &
-  app_pid=$!
-  background+=("$app_pid")
-  window=$(timeout "$(scaled 60)" xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null |
-    head -n 1) || fail "no window within $(scaled 60) s ($(cat "$work/err"))"
-  timeout "$(scaled 30)" xdotool windowfocus --sync "$window" || fail "cannot focus the window"
-}
-finish() {
-  wait_until 30 "pelvano to end" "" process_gone "$app_pid" || fail "pelvano did not end"
-  local code=0
-  wait "$app_pid" || code=$?
-  [ "$code" = 0 ] || fail "pelvano ended with $code: $(cat "$work/err")"
 }
 
 echo "--- the keys"
@@ -138,8 +66,7 @@ key bracketright
 wait_for_title "6.4 fps (x1.25)"
 key space
 wait_for_frame 3
-wait_for_title pelvano
-[ "$(title)" = pelvano ] || fail "the title is '$(title)' once going on"
+wait_for_playing_title
 key q
 finish
 

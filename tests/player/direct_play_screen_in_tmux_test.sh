@@ -8,24 +8,11 @@ source "$(dirname "$0")/../hosts/terminal/tmux_harness.sh"
 pelvano="$1"
 
 name="a-film-whose-name-goes-on-far-longer-than-any-status-line-can-hold.fli"
-python3 - "$WORK/$name" <<'PYTHON'
-import struct, sys
-def palette(k):
-    packets = struct.pack("<HBB", 1, 1, 1) + bytes(((k * 6) % 64, (63 - k) % 64, 20))
-    return struct.pack("<IH", 6 + len(packets), 11) + packets
-picture = struct.pack("<IH", 6 + 64000, 16) + bytes([1]) * 64000
-frames = 150
-records = [struct.pack("<IHH8x", 16 + 13 + len(picture), 0xF1FA, 2) + palette(1) + picture]
-records += [struct.pack("<IHH8x", 29, 0xF1FA, 1) + palette(k) for k in range(2, frames + 1)]
-records.append(struct.pack("<IHH8x", 29, 0xF1FA, 1) + palette(1))
-body = b"".join(records)
-header = struct.pack("<IHHHHHHH", 128 + len(body), 0xAF11, frames, 320, 200, 8, 0, 14)
-open(sys.argv[1], "wb").write(header.ljust(128, b"\0") + body)
-PYTHON
+python3 "$(dirname "$0")/write_test_animations.py" steps "$WORK/$name" 150 14
 
 # The rows the picture takes: those with a colour of its own behind the half blocks.
 picture_rows() { tm capture-pane -p -e | grep -cE $'\e\\[[0-9;]*48;[25];'; }
-status_frame() { screen | tail -1 | grep -oE 'frame [0-9]+ / 150' | awk '{ print $2 }'; }
+last_row_blank() { [ -z "$(screen | tail -1 | tr -d ' ')" ]; }
 
 EXTRA_ENV="COLORTERM=truecolor" start_pane 80 25
 run "cd $WORK && $pelvano --loop --graphics=blocks $name 2>$WORK/err"
@@ -46,13 +33,11 @@ keys $(printf '. %.0s' $(seq 50))
 wait_for "frame 51 / 150"
 
 keys Space
-for _ in $(seq 100); do [ -z "$(screen | tail -1 | tr -d ' ')" ] && break; sleep 0.05; done
-[ -z "$(screen | tail -1 | tr -d ' ')" ] || fail "the status line stayed: $(screen | tail -1)"
+wait_until 30 "the status line to go, playing" screen last_row_blank || missed
 keys ]
 wait_for "speed x1.25  6.4 fps"
 # About a second and a half later it goes, and the picture has kept its rows.
-for _ in $(seq 200); do [ -z "$(screen | tail -1 | tr -d ' ')" ] && break; sleep 0.05; done
-[ -z "$(screen | tail -1 | tr -d ' ')" ] || fail "the message stayed: $(screen | tail -1)"
+wait_until 30 "the message after ] to go" screen last_row_blank || missed
 [ "$(picture_rows)" = "$playing_rows" ] || fail "after the message the picture has $(picture_rows) rows"
 
 keys ?

@@ -22,21 +22,21 @@ LINE='(img2fli|fli2gif|fli2png): frame [0-9]+ of 16  [0-9]+ %  [0-9.]+ frames/s 
 # A reader that takes its time: 64 KiB every 50 ms, whatever the machine.
 SLOW_READER='while (($(dd bs=65536 count=1 iflag=fullblock status=none | wc -c) > 0)); do sleep 0.05; done'
 
-# waits_then_clears PROGRAM: the line was drawn while PROGRAM worked, then it is gone; one line.
+# shown_then_gone PROGRAM SECONDS: the line was drawn while PROGRAM worked, one line, and it is
+# gone once PROGRAM has ended, which it does within SECONDS (scaled). The line comes a second
+# into the work.
 shown_then_gone() {
-  if ! wait_for_match "${LINE/(img2fli|fli2gif|fli2png)/$1}"; then
-    # wait_for_match waits 5 s: the work may start late on a busy machine.
-    wait_for "$1: frame " 300 || { fail "$1 showed no progress line"; return; }
-  fi
+  wait_until 60 "$1's progress line" screen pane_matches "${LINE/(img2fli|fli2gif|fli2png)/$1}" ||
+    missed
   if (($(screen | grep -cE "$LINE") != 1)); then fail "$1's progress is not one line"; screen >&2; fi
-  wait_for "EXIT=0" 600 || { fail "$1 did not end"; return; }
+  wait_for "EXIT=0" "$2"
   if screen | grep -qE "frames/s|$1: frame"; then fail "$1 left its progress line"; screen >&2; fi
 }
 
 start_pane 100 30
 tm pipe-pane -o "cat >> $WORK/pane.log"
 run "$img2fli $WORK/big*.png $WORK/big.flc"
-shown_then_gone img2fli
+shown_then_gone img2fli 120  # some 5 s on an idle machine
 # Drawn over itself: each redraw starts at the line's start and erases what was there.
 if ! grep -qE $'\r\e\\[Kimg2fli: frame [0-9]+ of 16' "$WORK/pane.log"; then
   fail "img2fli's line is not drawn over itself"
@@ -44,16 +44,16 @@ fi
 
 start_pane 100 30
 run "$fli2gif $WORK/small.flc - | { $SLOW_READER; }"
-shown_then_gone fli2gif
+shown_then_gone fli2gif 60  # some 2 s, most of it the reader's
 
 start_pane 100 30
 run "$fli2png $WORK/small.flc $WORK/pngs"
-wait_for "EXIT=0" 300
+wait_for "EXIT=0"
 if screen | grep -qE "frames/s|fli2png: frame"; then fail "fli2png left its progress line"; fi
 
 # Standard error in a file: only messages go there, none of a progress line.
 start_pane 100 30
 run "$fli2gif $WORK/small.flc - 2>$WORK/errors | { $SLOW_READER; }"
-wait_for "EXIT=0" 600
+wait_for "EXIT=0" 60
 if [[ -s "$WORK/errors" ]]; then fail "fli2gif wrote to a file: $(od -c "$WORK/errors" | head -3)"; fi
 finish

@@ -6,24 +6,8 @@
 #
 # Every wait is bounded; every program started is ended on exit, whatever happened.
 harness_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-rm -rf "$work"
-mkdir -p "$work"
-background=()
-source "$harness_dir/../deadlines.sh"
-source "$harness_dir/../end_own_processes.sh"
-cleanup() {
-  end_own_processes "${background[@]}"
-  wait 2>/dev/null || true
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+source "$harness_dir/../x_journey.sh"
 step() { echo "--- $*"; }
-
-source "$harness_dir/../start_xvfb.sh"
-start_xvfb
 
 terminal_pid=
 window=
