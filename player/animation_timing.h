@@ -22,4 +22,12 @@ double PlayedFrameMs(const AnimationInMemory& animation);
 // asks for no wait.
 double NominalFrameMs(const AnimationInMemory& animation);
 
+// The deadline of the frame after one due at `deadline`, shown at `now`, in any one unit: each
+// frame's time counts from the deadline before it, so that many frames last their time together;
+// a frame shown later than `late_after` past its deadline counts from now instead.
+constexpr double NextFrameDeadline(double deadline, double now, double frame_time,
+                                   double late_after) {
+  return now - deadline < late_after ? deadline + frame_time : now + frame_time;
+}
+
 }  // namespace player

@@ -87,11 +87,9 @@ std::optional<double> ControlledPlayback::Advance(double now_ms, bool& changed) 
       return std::nullopt;
     }
     changed = true;
-    // Each frame's time counts from the deadline before it, so that many frames last their time
-    // together; a frame late by its own time and a refresh (the most a caller called once a
-    // refresh is late by) counts from now.
+    // Late only past its own time and a refresh: a caller called once a refresh is late by that.
     const double ms = frame_ms();
-    deadline_ms_ = now_ms - deadline_ms_ < ms + kRefreshMs ? deadline_ms_ + ms : now_ms + ms;
+    deadline_ms_ = NextFrameDeadline(deadline_ms_, now_ms, ms, ms + kRefreshMs);
   }
   // No sooner than the screen can show another picture.
   return std::max(deadline_ms_, now_ms + kRefreshMs) - now_ms;

@@ -91,11 +91,10 @@ class FilePlayback {
       if (wake == Wake::EndAsked) return AfterFile::EndProgram;
       if (wake == Wake::Deadline) {
         if (!PlaybackStep()) return AfterFile::Next;
-        // Each frame's time counts from the deadline before it, so that many frames last their
-        // time together; a frame late by its own time or more counts from now.
+        // Late only past its own time: the wait wakes at each deadline.
         const auto now = static_cast<double>(clock_.Now());
         const double units = FrameUnits();
-        deadline = now - deadline < units ? deadline + units : now + units;
+        deadline = NextFrameDeadline(deadline, now, units, units);
         continue;
       }
       const std::optional<AfterFile> after = TakeKey();
